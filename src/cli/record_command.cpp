@@ -1,0 +1,16 @@
+#include "cli/commands.h"
+
+#include "cli/exit_codes.h"
+
+#include <cstdio>
+
+namespace slm::cli {
+
+// Not built yet.
+int runRecord(const std::vector<std::string>&)
+{
+    std::fprintf(stderr, "slmeter record: not available in this build yet\n");
+    return kExitUsage;
+}
+
+}  // namespace slm::cli

@@ -1,0 +1,16 @@
+#include "cli/commands.h"
+
+#include "cli/exit_codes.h"
+
+#include <cstdio>
+
+namespace slm::cli {
+
+// Not built yet.
+int runReport(const std::vector<std::string>&)
+{
+    std::fprintf(stderr, "slmeter report: not available in this build yet\n");
+    return kExitUsage;
+}
+
+}  // namespace slm::cli
