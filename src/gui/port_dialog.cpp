@@ -1,0 +1,65 @@
+#include "gui/port_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace slm {
+
+PortDialog::PortDialog(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle("Port");
+    m_edit = new QLineEdit("3", this);
+    m_edit->setToolTip("A COM number from 0 to 256 (COM n is /dev/ttyUSBn) or a device path such as /dev/ttyACM0");
+    m_message = new QLabel(this);
+    m_message->setStyleSheet("color: #b00000");
+    m_message->hide();
+
+    auto* form = new QFormLayout;
+    form->addRow("Com Port", m_edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &PortDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(m_message);
+    layout->addWidget(buttons);
+    m_edit->selectAll();
+}
+
+void PortDialog::setText(const QString& text)
+{
+    m_edit->setText(text);
+    m_edit->selectAll();
+}
+
+QString PortDialog::pathForInput(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.startsWith('/'))
+        return t;
+    bool ok = false;
+    const int n = t.toInt(&ok, 10);
+    if (!ok || n < 0 || n > 256)
+        return {};
+    return QString("/dev/ttyUSB%1").arg(n);
+}
+
+void PortDialog::accept()
+{
+    const QString path = pathForInput(m_edit->text());
+    if (path.isEmpty()) {
+        m_message->setText("Enter an integer between 0 and 256, or a device path.");
+        m_message->show();
+        m_edit->setFocus();
+        m_edit->selectAll();
+        return;
+    }
+    m_devicePath = path;
+    QDialog::accept();
+}
+
+}  // namespace slm
