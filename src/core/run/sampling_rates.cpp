@@ -1,8 +1,8 @@
 #include "core/run/sampling_rates.h"
 
+#include "core/samples/number_text.h"
+
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace slm {
 
@@ -15,28 +15,12 @@ int samplingPeriodMs(double seconds)
 
 std::optional<int> rateIndexForText(const std::string& text)
 {
-    if (text.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0')
+    const std::optional<double> v = parseNumber(text);
+    if (!v)
         return std::nullopt;
     for (std::size_t i = 0; i < kSamplingRates.size(); ++i)
-        if (std::fabs(kSamplingRates[i].seconds - v) < 1e-9)
+        if (std::fabs(kSamplingRates[i].seconds - *v) < 1e-9)
             return static_cast<int>(i);
-    return std::nullopt;
-}
-
-std::optional<int> rateIndexForSeconds(double seconds)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f", seconds);
-    for (std::size_t i = 0; i < kSamplingRates.size(); ++i) {
-        char entry[64];
-        std::snprintf(entry, sizeof entry, "%.1f", kSamplingRates[i].seconds);
-        if (std::string(text) == entry)
-            return static_cast<int>(i);
-    }
     return std::nullopt;
 }
 

@@ -34,11 +34,7 @@ inline constexpr int kDefaultRateIndex = 2;
 int samplingPeriodMs(double seconds);
 
 // Index of the entry whose rate equals the text read as a decimal number ("0.5", "1", "1.0"
-// and "10" all match); nullopt for anything else.
+// and "10" all match, whatever the process's locale); nullopt for anything else.
 std::optional<int> rateIndexForText(const std::string& text);
-
-// Index of the entry whose "%.1f" rendering equals that of seconds ("1.0" -> 3); nullopt when
-// none does (0.3 selects nothing).
-std::optional<int> rateIndexForSeconds(double seconds);
 
 }  // namespace slm

@@ -104,8 +104,6 @@ TEST(SamplingRates, PeriodsAndTexts)
     EXPECT_EQ(rateIndexForText("0.3"), std::nullopt);
     EXPECT_EQ(rateIndexForText("abc"), std::nullopt);
     EXPECT_EQ(rateIndexForText("1x"), std::nullopt);
-    EXPECT_EQ(rateIndexForSeconds(1.0), 3);
-    EXPECT_EQ(rateIndexForSeconds(0.3), std::nullopt);
 }
 
 class RecordingCycleTest : public ::testing::Test {

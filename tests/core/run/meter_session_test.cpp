@@ -1,0 +1,269 @@
+#include "core/run/meter_session.h"
+
+#include "core/protocol/live_reading.h"
+#include "core/protocol/meter_commands.h"
+#include "core/protocol/meter_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace slm {
+namespace {
+
+using test::Bytes;
+using test::concat;
+using test::liveFrame;
+
+// Records what the session tells its owner, as short strings in call order.
+struct Recorder : MeterSessionListener {
+    std::vector<Bytes> sent;
+    std::vector<std::string> log;
+    std::vector<std::size_t> appended;
+
+    void sendToMeter(std::span<const std::uint8_t> bytes) override { sent.emplace_back(bytes.begin(), bytes.end()); }
+    void linkAliveChanged(bool alive) override { log.push_back(alive ? "alive" : "dead"); }
+    void holdNotice() override { log.push_back("hold"); }
+    void runStarted(double) override { log.push_back("run"); }
+    void runStopped(RunStop r) override { log.push_back("stopped:" + std::to_string(static_cast<int>(r))); }
+    void sampleAppended(std::size_t i, SampleStatistics::Change) override { appended.push_back(i); }
+    void downloadEnded(DownloadResult r) override { log.push_back("download:" + std::to_string(static_cast<int>(r))); }
+    void keyFinished(int key, KeyStop s) override
+    {
+        log.push_back("key" + std::to_string(key) + ":" + std::to_string(static_cast<int>(s)));
+    }
+
+    bool logged(const std::string& entry) const
+    {
+        for (const auto& e : log)
+            if (e == entry)
+                return true;
+        return false;
+    }
+};
+
+std::string stopped(RunStop r)
+{
+    return "stopped:" + std::to_string(static_cast<int>(r));
+}
+
+std::string ended(DownloadResult r)
+{
+    return "download:" + std::to_string(static_cast<int>(r));
+}
+
+class MeterSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::useTimeZone("UTC"); }
+
+    // A frame at 45.3 dBA (level bytes 04 53), fed at wall second `now`.
+    void frame(WallSeconds now, const Bytes& tail = {}, std::uint8_t weighting = 0x1B)
+    {
+        const Bytes f = liveFrame(0x04, 0x53, weighting, tail);
+        session.receive(f, now, now * 1000);
+    }
+
+    Recorder rec;
+    MeterSession session{rec, 1000};
+};
+
+TEST_F(MeterSessionTest, RunRecordsTheLiveLevelWithThePcTime)
+{
+    EXPECT_FALSE(session.startRun(0.5));  // no data yet: the link is not alive
+    frame(1796702709);
+    EXPECT_TRUE(rec.logged("alive"));
+    ASSERT_TRUE(session.startRun(0.5));
+    session.samplingTick(1796702709);
+    frame(1796702710, {}, 0x1C);
+    session.samplingTick(1796702710);
+
+    const SampleTable& t = session.realTimeTable();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0], (Sample{45.3, "08-12-2026,04:05:09", "dBA", 0, 0.5}));
+    EXPECT_EQ(t[1].unit, "dBC");
+    EXPECT_EQ(rec.appended, (std::vector<std::size_t>{0, 1}));
+    EXPECT_DOUBLE_EQ(session.runStatistics().average, 45.3);
+    EXPECT_DOUBLE_EQ(session.runStatistics().sampleRate, 0.5);
+}
+
+TEST_F(MeterSessionTest, HoldNoticeStopsTheRunAndHoldSkipsTicks)
+{
+    frame(2000);
+    ASSERT_TRUE(session.startRun(0.1));
+    session.receive(Bytes{0xFF}, 2000, 2000000);
+    EXPECT_TRUE(session.reading().hold);
+    EXPECT_TRUE(rec.logged(stopped(RunStop::HoldNotice)));
+    EXPECT_FALSE(session.running());
+
+    // A run started while the meter still holds records nothing until a frame clears HOLD.
+    ASSERT_TRUE(session.startRun(0.1));
+    session.samplingTick(2000);
+    EXPECT_TRUE(session.realTimeTable().empty());
+    frame(2001);
+    session.samplingTick(2001);
+    EXPECT_EQ(session.realTimeTable().size(), 1u);
+}
+
+TEST_F(MeterSessionTest, HoldNeedNotEndTheRun)
+{
+    session.setHoldEndsRun(false);
+    frame(2500);
+    ASSERT_TRUE(session.startRun(0.1));
+    session.receive(Bytes{0xFF}, 2500, 2500000);
+    EXPECT_TRUE(session.running());
+    session.samplingTick(2500);
+    EXPECT_TRUE(session.realTimeTable().empty());
+    frame(2501);
+    session.samplingTick(2501);
+    EXPECT_EQ(session.realTimeTable().size(), 1u);
+}
+
+TEST_F(MeterSessionTest, WatchdogStopsTheRunAfterTwoWholeSecondsOfSilence)
+{
+    frame(3000);
+    ASSERT_TRUE(session.startRun(1));
+    session.watchdogTick(3001);
+    EXPECT_TRUE(session.running());
+    session.watchdogTick(3002);
+    EXPECT_FALSE(session.running());
+    EXPECT_FALSE(session.linkAlive());
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"alive", "run", stopped(RunStop::LinkLost), "dead"}));
+    session.samplingTick(3003);
+    EXPECT_TRUE(session.realTimeTable().empty());
+}
+
+TEST_F(MeterSessionTest, SampleLimitEndsTheRun)
+{
+    frame(4000);
+    session.runControl().setGroupNumber(3);
+    ASSERT_TRUE(session.startRun(0.1));
+    for (int i = 0; i < 5; ++i)
+        session.samplingTick(4000);
+    EXPECT_EQ(session.realTimeTable().size(), 3u);
+    EXPECT_FALSE(session.running());
+    EXPECT_TRUE(rec.logged(stopped(RunStop::LimitReached)));
+}
+
+TEST_F(MeterSessionTest, DiscardEmptiesTheTableAndResetsStatistics)
+{
+    frame(5000);
+    ASSERT_TRUE(session.startRun(1));
+    session.samplingTick(5000);
+    session.stopRun();
+    session.discardRealTimeData();
+    EXPECT_TRUE(session.realTimeTable().empty());
+    EXPECT_EQ(session.runStatistics().count, 0);
+    EXPECT_TRUE(session.runStatistics().maxTime.empty());
+}
+
+TEST_F(MeterSessionTest, DownloadFillsTheLoggerTable)
+{
+    frame(6000);
+    session.loggerTable().append(Sample{1, "x", "dBA", 0, 1});
+    ASSERT_EQ(session.startDownload(0), MeterSession::DownloadStart::Started);
+    EXPECT_TRUE(session.loggerTable().empty());
+    ASSERT_EQ(rec.sent.size(), 1u);
+    EXPECT_EQ(rec.sent[0], (Bytes{0x5A, 0xAC}));
+
+    // The meter needs the request twice.
+    session.poll(DownloadRequester::kResendMs);
+    EXPECT_EQ(rec.sent.size(), 2u);
+
+    const Bytes dump{0xAA, 0x21, 0x12, 0x08, 0x09, 0x05, 0x00, 0x01, 0xAC, 0x02, 0x35, 0x02, 0x36, 0xDD};
+    const int size = static_cast<int>(dump.size()) + 98;
+    session.receive(concat({{0xBB, static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size & 0xFF)}, dump}), 6001, 300);
+    EXPECT_TRUE(rec.logged(ended(DownloadResult::Complete)));
+    ASSERT_EQ(session.loggerTable().size(), 2u);
+    EXPECT_EQ(session.loggerTable()[1], (Sample{23.6, "08-12-2021,9:05:01", "dBA", 1, 1.0}));
+    EXPECT_FALSE(session.downloading());
+
+    // No further requests after the header.
+    session.poll(10000);
+    EXPECT_EQ(rec.sent.size(), 2u);
+}
+
+TEST_F(MeterSessionTest, DownloadEndings)
+{
+    struct Case {
+        const char* name;
+        void (*act)(MeterSession&);
+        DownloadResult expected;
+    };
+    const Case cases[] = {
+        {"empty logger", [](MeterSession& s) { s.receive(Bytes{0x12, 0xBB, 0x00, 0x64}, 7001, 100); }, DownloadResult::EmptyLogger},
+        {"never answers", [](MeterSession& s) { s.poll(DownloadRequester::kGiveUpMs + 1); }, DownloadResult::NoAnswer},
+        {"silence mid-download",
+         [](MeterSession& s) {
+             s.receive(Bytes{0xBB, 0x01, 0x00, 0xAA}, 7001, 100);
+             s.watchdogTick(7003);
+         },
+         DownloadResult::LinkSilent},
+        {"time-out",
+         [](MeterSession& s) {
+             s.receive(Bytes{0xBB, 0x01, 0x00, 0xAA}, 7001, 100);
+             s.poll(MeterSession::kDownloadTimeoutMs);
+         },
+         DownloadResult::TimedOut},
+        {"link lost", [](MeterSession& s) { s.linkClosed(); }, DownloadResult::LinkSilent},
+        {"cancelled", [](MeterSession& s) { s.cancelDownload(); }, DownloadResult::Cancelled},
+    };
+    for (const Case& c : cases) {
+        Recorder r;
+        MeterSession s(r, 7000);
+        s.receive(liveFrame(0x04, 0x53), 7000, 0);
+        ASSERT_EQ(s.startDownload(0), MeterSession::DownloadStart::Started) << c.name;
+        c.act(s);
+        EXPECT_EQ(std::count(r.log.begin(), r.log.end(), ended(c.expected)), 1) << c.name;
+        EXPECT_FALSE(s.downloading()) << c.name;
+        EXPECT_TRUE(s.loggerTable().empty()) << c.name;
+        EXPECT_FALSE(s.nextPollDue().has_value()) << c.name;
+    }
+}
+
+TEST_F(MeterSessionTest, DownloadIsRefusedDuringARunOrWithoutALink)
+{
+    EXPECT_EQ(session.startDownload(0), MeterSession::DownloadStart::RefusedNoLink);
+    frame(8000);
+    ASSERT_TRUE(session.startRun(1));
+    EXPECT_EQ(session.startDownload(0), MeterSession::DownloadStart::RefusedRunning);
+    EXPECT_TRUE(rec.sent.empty());
+}
+
+TEST_F(MeterSessionTest, KeyRepeatsUntilTheMeterShowsItsEffect)
+{
+    frame(9000, {0xA5, 0x02});  // FAST
+    ASSERT_TRUE(session.pressKey(3, 0));
+    ASSERT_EQ(rec.sent.size(), 1u);
+    EXPECT_EQ(rec.sent[0], Bytes{0x77});
+    ASSERT_TRUE(session.nextPollDue().has_value());
+    session.poll(*session.nextPollDue());
+    EXPECT_EQ(rec.sent.size(), 2u);
+    session.receive(liveFrame(0x04, 0x53, 0x1B, {0xA5, 0x03}), 9001, 700);  // SLOW
+    EXPECT_TRUE(rec.logged("key3:" + std::to_string(static_cast<int>(KeyStop::EffectShown))));
+    EXPECT_FALSE(session.nextPollDue().has_value());
+}
+
+TEST_F(MeterSessionTest, ReopeningTheLinkEndsKeyRepetition)
+{
+    frame(9500, {0xA5, 0x02});
+    ASSERT_TRUE(session.pressKey(3, 0));
+    session.linkOpened();
+    session.poll(10000);
+    EXPECT_EQ(rec.sent.size(), 1u);  // the repetition of the old link sends no more
+    EXPECT_TRUE(session.pressKey(3, 10000));
+    EXPECT_EQ(rec.sent.size(), 2u);
+}
+
+TEST_F(MeterSessionTest, KeysNeedALiveLink)
+{
+    EXPECT_FALSE(session.pressKey(1, 0));
+    frame(9600);
+    session.linkClosed();
+    EXPECT_FALSE(session.pressKey(1, 0));
+    EXPECT_TRUE(rec.sent.empty());
+}
+
+}  // namespace
+}  // namespace slm
