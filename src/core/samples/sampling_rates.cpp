@@ -1,4 +1,4 @@
-#include "core/run/sampling_rates.h"
+#include "core/samples/sampling_rates.h"
 
 #include "core/samples/number_text.h"
 

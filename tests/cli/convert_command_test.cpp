@@ -1,0 +1,145 @@
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace slm::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fixture(const std::string& name)
+{
+    return std::string(SLM_TEST_DATA_DIR) + "/" + name;
+}
+
+std::string contentOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ConvertCommand : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "slm-convert-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        m_out = (m_dir / "out.xls").string();
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    struct Outcome {
+        int exitCode;
+        std::string out;
+        std::string err;
+    };
+
+    static Outcome convert(const std::vector<std::string>& words)
+    {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int code = runConvert(words);
+        std::string out = testing::internal::GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        return {code, out, err};
+    }
+
+    fs::path m_dir;
+    std::string m_out;
+};
+
+TEST_F(ConvertCommand, WritesTheDataLoggerExportOfTheWholeFile)
+{
+    for (const char* input : {"data_file_good.txt", "data_file_lf_only.txt"}) {
+        SCOPED_TRACE(input);
+        const Outcome o = convert({fixture(input), "--xls", m_out});
+        EXPECT_EQ(o.exitCode, kExitOk);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(contentOf(m_out), contentOf(fixture("data_file_good.xls")));
+    }
+}
+
+TEST_F(ConvertCommand, OptionMayComeFirstAndReplacesAnEarlierOutput)
+{
+    std::ofstream(m_out) << "old";
+    const Outcome o = convert({"--xls", m_out, fixture("data_file_good.txt")});
+    EXPECT_EQ(o.exitCode, kExitOk) << o.err;
+    EXPECT_EQ(contentOf(m_out), contentOf(fixture("data_file_good.xls")));
+}
+
+TEST_F(ConvertCommand, FileProblemsExitWithFourAndWriteNothing)
+{
+    const std::string missing = (m_dir / "missing.txt").string();
+    const std::string noFolder = (m_dir / "no/such/out.xls").string();
+    const struct {
+        const char* name;
+        std::string input;
+        std::string output;
+        std::string message;
+    } cases[] = {
+        {"WrongHeader", fixture("data_file_wrong_header.txt"), m_out,
+         fixture("data_file_wrong_header.txt") + ": Data Format is wrong!"},
+        {"BadLine", fixture("data_file_bad_line.txt"), m_out,
+         fixture("data_file_bad_line.txt") + ": Line 4: \"08-12-2026,25:05:11\" is not a valid time"},
+        {"NoSamples", fixture("data_file_header_only.txt"), m_out,
+         fixture("data_file_header_only.txt") + ": the file holds no samples"},
+        {"MissingInput", missing, m_out, "Cannot read " + missing + ": No such file or directory."},
+        {"UnwritableOutput", fixture("data_file_good.txt"), noFolder,
+         "Cannot write " + noFolder + ": No such file or directory."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = convert({c.input, "--xls", c.output});
+        EXPECT_EQ(o.exitCode, kExitFile);
+        EXPECT_EQ(o.out, "");
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_FALSE(fs::exists(c.output));
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 0);
+    }
+}
+
+TEST_F(ConvertCommand, BadInputLeavesAnEarlierOutputAsItWas)
+{
+    std::ofstream(m_out) << "earlier export";
+    const Outcome o = convert({fixture("data_file_bad_line.txt"), "--xls", m_out});
+    EXPECT_EQ(o.exitCode, kExitFile);
+    EXPECT_EQ(contentOf(m_out), "earlier export");
+}
+
+TEST_F(ConvertCommand, UsageErrorsExitWithTwoAndShowTheUsage)
+{
+    const std::string in = fixture("data_file_good.txt");
+    const struct {
+        const char* name;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"Nothing", {}},
+        {"NoOutput", {in}},
+        {"NoInput", {"--xls", m_out}},
+        {"OptionWithoutValue", {in, "--xls"}},
+        {"TwoInputs", {in, in, "--xls", m_out}},
+        {"UnknownOption", {in, "--xls", m_out, "--pdf", "x.pdf"}},
+        {"OptionTwice", {in, "--xls", m_out, "--xls", m_out}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = convert(c.words);
+        EXPECT_EQ(o.exitCode, kExitUsage);
+        EXPECT_EQ(o.err.rfind("slmeter convert: ", 0), 0u) << o.err;
+        EXPECT_NE(o.err.find("usage:"), std::string::npos);
+        EXPECT_FALSE(fs::exists(m_out));
+    }
+}
+
+}  // namespace
+}  // namespace slm::cli
