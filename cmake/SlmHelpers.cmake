@@ -24,11 +24,12 @@ function(slm_add_library target dir)
   endif()
 endfunction()
 
-# slm_add_test(<target> <dir> [QT_MAIN] DEPS <targets...>)
+# slm_add_test(<target> <dir> [QT_MAIN | QT_CORE_MAIN] DEPS <targets...>)
 # One GoogleTest executable made of every .cpp under <dir>; tests are registered with CTest.
-# QT_MAIN runs the tests inside a QApplication (offscreen platform); otherwise gtest_main.
+# QT_MAIN runs the tests inside a QApplication (offscreen platform), QT_CORE_MAIN inside a
+# QCoreApplication (event loop, no widgets); otherwise gtest_main.
 function(slm_add_test target dir)
-  cmake_parse_arguments(ARG "QT_MAIN" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN;QT_CORE_MAIN" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -36,6 +37,9 @@ function(slm_add_test target dir)
   if(ARG_QT_MAIN)
     list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/qt_test_main.cpp)
     set(main_lib "")
+  elseif(ARG_QT_CORE_MAIN)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/qt_core_test_main.cpp)
+    set(main_lib Qt6::Core)
   else()
     set(main_lib GTest::gtest_main)
   endif()

@@ -1,16 +1,134 @@
+#include "cli/cli_meter.h"
 #include "cli/commands.h"
-
 #include "cli/exit_codes.h"
+#include "cli/qt_app.h"
+
+#include "core/protocol/live_reading.h"
 
 #include <cstdio>
+#include <string>
 
 namespace slm::cli {
 
-// Not built yet.
-int runMonitor(const std::vector<std::string>&)
+namespace {
+
+std::string jsonString(const std::string& s)
 {
-    std::fprintf(stderr, "slmeter monitor: not available in this build yet\n");
-    return kExitUsage;
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+const char* jsonBool(bool b)
+{
+    return b ? "true" : "false";
+}
+
+std::string jsonLine(const LiveReading& r)
+{
+    char level[32];
+    std::snprintf(level, sizeof level, "%.1f", r.level);
+    std::string line = "{\"stamp\":" + jsonString(r.stamp) + ",\"level\":" + level + ",\"unit\":" + jsonString(r.unit())
+                     + ",\"rangeCode\":" + std::to_string(r.rangeCode) + ",\"fast\":" + jsonBool(r.fast)
+                     + ",\"maxHold\":" + jsonBool(r.maxHold) + ",\"minHold\":" + jsonBool(r.minHold)
+                     + ",\"recording\":" + jsonBool(r.recording) + ",\"hold\":" + jsonBool(r.hold)
+                     + ",\"over\":" + jsonBool(r.over) + ",\"under\":" + jsonBool(r.under) + ",\"tag0B\":" + jsonBool(r.tag0B)
+                     + ",\"tag0C\":" + jsonBool(r.tag0C) + "}";
+    return line;
+}
+
+std::string rangeText(int rangeCode)
+{
+    switch (rangeCode) {
+    case 1: return "30-80 dB";
+    case 2: return "50-100 dB";
+    case 3: return "80-130 dB";
+    case 4: return "AUTO 30-130 dB";
+    default: return "range --";
+    }
+}
+
+std::string readableLine(const LiveReading& r)
+{
+    char level[32];
+    std::snprintf(level, sizeof level, "%5.1f", r.level);
+    std::string line = (r.stamp.empty() ? std::string("--") : r.stamp) + "  " + level + " " + r.unit() + "  "
+                     + (r.fast ? "FAST" : "SLOW") + "  " + rangeText(r.rangeCode);
+    const struct {
+        bool on;
+        const char* text;
+    } flags[] = {{r.maxHold, "MAX"}, {r.minHold, "MIN"}, {r.recording, "REC"}, {r.hold, "HOLD"}, {r.over, "OVER"}, {r.under, "UNDER"}};
+    for (const auto& f : flags)
+        if (f.on)
+            line += std::string("  ") + f.text;
+    return line;
+}
+
+void printLine(const std::string& line)
+{
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int runMonitor(const std::vector<std::string>& words)
+{
+    std::set<std::string> valueOptions{"--count"};
+    std::set<std::string> flags{"--json"};
+    CliMeter::addSourceOptions(valueOptions, flags);
+    std::string error;
+    const auto args = Arguments::parse(words, valueOptions, flags, &error);
+    if (!args)
+        return usageError("monitor", error);
+    if (!args->positional().empty())
+        return usageError("monitor", "unexpected argument " + args->positional().front());
+    if (const std::string problem = CliMeter::checkSource(*args); !problem.empty())
+        return usageError("monitor", problem);
+    long count = 0;
+    if (const auto c = args->value("--count")) {
+        const auto n = parseCount(*c);
+        if (!n || *n < 1)
+            return usageError("monitor", "--count needs a whole number of at least 1");
+        count = *n;
+    }
+    const bool json = args->has("--json");
+
+    auto app = makeCoreApplication();
+    CliMeter meter("monitor");
+    if (!meter.open(*args))
+        return kExitMeter;
+
+    long readings = 0;
+    MeterDriver& driver = meter.driver();
+    QObject::connect(&driver, &MeterDriver::readingChanged, app.get(), [&] {
+        const LiveReading& r = driver.session().reading();
+        printLine(json ? jsonLine(r) : readableLine(r));
+        if (count > 0 && ++readings >= count)
+            QCoreApplication::exit(kExitOk);
+    });
+    QObject::connect(&driver, &MeterDriver::holdNoticeReceived, app.get(), [&] {
+        const LiveReading& r = driver.session().reading();
+        printLine(json ? jsonLine(r) : std::string("HOLD"));
+    });
+    QObject::connect(&meter, &CliMeter::failed, app.get(), [&](const QString& message) {
+        meter.say(message);
+        QCoreApplication::exit(kExitMeter);
+    });
+    QObject::connect(&meter, &CliMeter::interrupted, app.get(), [] { QCoreApplication::exit(kExitOk); });
+    return QCoreApplication::exec();
 }
 
 }  // namespace slm::cli

@@ -2,7 +2,7 @@
 
 #include "core/run/recording_cycle.h"
 #include "core/run/run_control.h"
-#include "core/run/sampling_rates.h"
+#include "core/samples/sampling_rates.h"
 
 #include <QComboBox>
 #include <QDateTime>

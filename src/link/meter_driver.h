@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/run/meter_session.h"
+#include "link/serial_link.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+namespace slm {
+
+// Runs a MeterSession on a SerialLink with Qt timers: the one-second link watchdog, the
+// sampling timer of a run, and the poll timer for key repetition, the download request loop
+// and the download time-out. The GUI's monitoring window and the command line both drive the
+// meter through it. Lives on one thread (the GUI or CLI thread); all signals come from there.
+class MeterDriver : public QObject {
+    Q_OBJECT
+
+public:
+    using WallClock = std::function<WallSeconds()>;
+
+    explicit MeterDriver(QObject* parent = nullptr, WallClock wallClock = {});
+    ~MeterDriver() override;
+
+    // Closes any open link and opens path with the meter's line settings. False with
+    // errorString() naming the device and the reason.
+    bool open(const QString& path);
+    void close();
+    bool isOpen() const { return m_link.isOpen(); }
+    QString portPath() const { return m_link.portPath(); }
+    QString errorString() const { return m_link.errorString(); }
+
+    MeterSession& session() { return m_session; }
+    const MeterSession& session() const { return m_session; }
+
+    // Commands: the session's, plus the timers they need.
+    bool startRun(double rateSeconds);
+    void stopRun();
+    bool pressKey(int keyIndex);
+    MeterSession::DownloadStart startDownload();
+    void cancelDownload();
+
+signals:
+    void readingChanged();  // session().reading() holds the new reading
+    void holdNoticeReceived();
+    void linkAliveChanged(bool alive);
+    void linkLost(const QString& reason);  // the port was closed by a hang-up or an error
+    void runStarted(double rateSeconds);
+    void runStopped(slm::RunStop reason);
+    void sampleAppended(qsizetype index, bool maxChanged, bool minChanged);
+    void downloadProgress(long received, int expected);
+    void downloadEnded(slm::DownloadResult result);
+
+private:
+    // Turns the session's callbacks into this object's signals and timer changes.
+    class Events : public MeterSessionListener {
+    public:
+        explicit Events(MeterDriver& driver) : m_driver(driver) {}
+        void sendToMeter(std::span<const std::uint8_t> bytes) override;
+        void liveReadingChanged(const LiveReading&) override;
+        void holdNotice() override;
+        void linkAliveChanged(bool alive) override;
+        void runStarted(double rateSeconds) override;
+        void runStopped(RunStop reason) override;
+        void sampleAppended(std::size_t index, SampleStatistics::Change change) override;
+        void downloadProgress(long received, int expected) override;
+        void downloadEnded(DownloadResult result) override;
+
+    private:
+        MeterDriver& m_driver;
+    };
+
+    void onChunk(const QByteArray& bytes);
+    void onLinkLost(const QString& reason);
+    void armPoll();
+    WallSeconds wallNow() const { return m_wallClock(); }
+    SteadyMs steadyNow() const { return m_steady.elapsed(); }
+
+    WallClock m_wallClock;
+    QElapsedTimer m_steady;
+    SerialLink m_link;
+    Events m_events{*this};
+    MeterSession m_session;
+    QTimer m_watchdog;
+    QTimer m_sampling;
+    QTimer m_poll;
+};
+
+}  // namespace slm
+
+Q_DECLARE_METATYPE(slm::RunStop)
+Q_DECLARE_METATYPE(slm::DownloadResult)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "sim/level_profile.h"
+#include "sim/live_frame_writer.h"
+#include "sim/logger_dump.h"
+#include "sim/meter_model.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace slm {
+
+// How a MeterSimulator behaves from its start. Faults can also be switched on later
+// through MeterSimulator's methods.
+struct SimulatorOptions {
+    double framesPerSecond = 10.0;  // live frames per second, 0.1 .. 100
+    LevelProfile profile = LevelProfile::wave(1);
+    MeterModel::Indicators indicators;  // the display at power-on
+    LiveFrameWriter::DisplayTags displayTags = LiveFrameWriter::DisplayTags::DigitsAndBar;
+    long clockOffsetSeconds = 0;  // the meter's clock = the PC's local time + this
+
+    std::vector<LoggerGroup> loggerGroups = demoLoggerGroups();
+    bool answersDownloads = true;  // false: the download request is never answered
+    int requestsBeforeAnswer = 1;  // the meter answers the Nth request (and every Nth after)
+
+    std::uint32_t seed = 1;          // for chunking and garbage
+    bool randomChunks = false;       // split what is sent into random pieces ...
+    int chunkGapMs = 120;            // ... with this pause between them (longer than a read's 100 ms)
+    bool garbage = false;            // inert bytes between live frames
+};
+
+}  // namespace slm
