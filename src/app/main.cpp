@@ -1,19 +1,25 @@
 // slmeter: the desktop program, or one of its headless subcommands when the first
 // argument names one (see "slmeter --help").
 #include "cli/cli.h"
+#include "gui/application.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && slm::cli::isSubcommand(argv[1]))
-        return slm::cli::run(argc, argv);
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(slm::cli::usageText(), stdout);
         return 0;
     }
-    std::fputs("slmeter: the desktop window is not built yet; the headless subcommands are:\n", stderr);
-    std::fputs(slm::cli::usageText(), stderr);
-    return 0;
+    // A first word that is not an option names a subcommand (or is a mistake).
+    if (argc >= 2 && argv[1][0] != '-')
+        return slm::cli::run(argc, argv);
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+        std::fputs("slmeter: no display to show the window on; the headless subcommands work without one:\n", stderr);
+        std::fputs(slm::cli::usageText(), stderr);
+        return 2;
+    }
+    return slm::runApplication(argc, argv);
 }

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -26,7 +28,7 @@ Clock::time_point after(Clock::time_point start, double seconds)
 int main(int argc, char** argv)
 {
     std::string error;
-    const auto args = slm::parseSimulatorArguments(std::vector<std::string>(argv + 1, argv + argc), &error);
+    auto args = slm::parseSimulatorArguments(std::vector<std::string>(argv + 1, argv + argc), &error);
     if (!args) {
         std::fprintf(stderr, "slmeter-sim: %s\n%s", error.c_str(), slm::simulatorUsage());
         return 2;
@@ -44,6 +46,21 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    std::FILE* frameLog = nullptr;
+    if (!args->frameLog.empty()) {
+        frameLog = std::fopen(args->frameLog.c_str(), "w");
+        if (!frameLog) {
+            std::fprintf(stderr, "slmeter-sim: cannot write %s: %s\n", args->frameLog.c_str(), std::strerror(errno));
+            return 1;
+        }
+        // Called on the simulator's thread only; the file is closed after the simulator stops.
+        args->options.onFrameSent = [frameLog](std::span<const std::uint8_t> frame) {
+            for (std::uint8_t b : frame)
+                std::fprintf(frameLog, "%02x", b);
+            std::fputc('\n', frameLog);
+            std::fflush(frameLog);
+        };
+    }
     slm::MeterSimulator meter(args->options);
     if (!meter.start(&error)) {
         std::fprintf(stderr, "slmeter-sim: cannot create the pseudo-terminal: %s\n", error.c_str());
@@ -71,6 +88,9 @@ int main(int argc, char** argv)
         }
         if (now >= hangUpAt) {
             meter.hangUp();
+            meter.stop();
+            if (frameLog)
+                std::fclose(frameLog);
             std::fputs("slmeter-sim: hung up\n", stderr);
             return 0;
         }
@@ -99,5 +119,7 @@ int main(int argc, char** argv)
             break;
     }
     meter.stop();
+    if (frameLog)
+        std::fclose(frameLog);
     return 0;
 }

@@ -386,9 +386,11 @@ void MeterSimulator::queueFrame(Clock::time_point now)
 bool MeterSimulator::flush(Clock::time_point now, Clock::time_point* nextWrite)
 {
     int chunkGapMs = 0;
+    std::function<void(std::span<const std::uint8_t>)> onFrameSent;
     {
         std::lock_guard lock(m_mutex);
         chunkGapMs = m_options.chunkGapMs;
+        onFrameSent = m_options.onFrameSent;
     }
     while (!m_queue.empty()) {
         Outgoing& out = m_queue.front();
@@ -423,6 +425,8 @@ bool MeterSimulator::flush(Clock::time_point now, Clock::time_point* nextWrite)
                 ++m_answersSent;
             m_changed.notify_all();
         }
+        if (out.live && onFrameSent && out.bytes.size() >= LiveFrameWriter::kFrameSize)
+            onFrameSent(std::span<const std::uint8_t>(out.bytes).last(LiveFrameWriter::kFrameSize));
         m_queue.pop_front();
     }
     return true;

@@ -62,6 +62,7 @@ const char* simulatorUsage()
            "  --silence-at S --silence-for D   send nothing for D seconds from S seconds on\n"
            "  --hang-up-at S     hang up S seconds after the start, then exit\n"
            "  --verbose          report received keys and download requests on stderr\n"
+           "  --frame-log FILE   write every live frame sent to FILE, one line of hex bytes each\n"
            "  --help             this text\n";
 }
 
@@ -150,6 +151,10 @@ std::optional<SimulatorArguments> parseSimulatorArguments(const std::vector<std:
                     return bad("--chunk-gap must be at most 10000 ms");
                 a.options.chunkGapMs = static_cast<int>(n);
             }
+        } else if (w == "--frame-log") {
+            if (!value(&v) || v.empty())
+                return bad("--frame-log needs a file name");
+            a.frameLog = v;
         } else if (w == "--weighting") {
             if (!value(&v) || (v != "A" && v != "C" && v != "a" && v != "c"))
                 return bad("--weighting needs A or C");

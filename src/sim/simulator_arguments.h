@@ -16,6 +16,7 @@ struct SimulatorArguments {
     double silenceAtSeconds = -1; // >= 0: fall silent this long after the start ...
     double silenceForSeconds = 0; // ... for this long
     double hangUpAtSeconds = -1;  // >= 0: hang up this long after the start, then exit
+    std::string frameLog;         // non-empty: write every live frame sent to this file, in hex
     bool help = false;
 };
 

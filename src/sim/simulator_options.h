@@ -6,6 +6,8 @@
 #include "sim/meter_model.h"
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 namespace slm {
@@ -27,6 +29,10 @@ struct SimulatorOptions {
     bool randomChunks = false;       // split what is sent into random pieces ...
     int chunkGapMs = 120;            // ... with this pause between them (longer than a read's 100 ms)
     bool garbage = false;            // inert bytes between live frames
+
+    // Called on the simulator's thread with the 20 bytes of every live frame once it has been
+    // written whole to the terminal (frames dropped unread are not reported).
+    std::function<void(std::span<const std::uint8_t>)> onFrameSent;
 };
 
 }  // namespace slm

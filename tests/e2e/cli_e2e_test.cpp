@@ -1,0 +1,284 @@
+// The real slmeter binary against the real slmeter-sim on a pseudo-terminal.
+#include "e2e/process.h"
+
+#include "core/common/local_time.h"
+#include "core/files/data_file.h"
+#include "sim/logger_dump.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+#include <string>
+#include <vector>
+
+namespace slm::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            out.push_back(line);
+    return out;
+}
+
+// A running slmeter-sim with the given options; skips the test when it cannot start.
+class Simulator {
+public:
+    explicit Simulator(std::vector<std::string> args) : m_process(binary("slmeter-sim"), args)
+    {
+        if (auto line = m_process.firstLine(5s))
+            m_path = *line;
+    }
+    const std::string& path() const { return m_path; }
+    Process& process() { return m_process; }
+
+private:
+    Process m_process;
+    std::string m_path;
+};
+
+// What a live frame carries that every frame carries: level, unit and the meter's minutes and
+// seconds, written as the monitor's JSON shows them ("45.3 dBA 05:09").
+std::string frameKey(const std::string& hex)
+{
+    auto byte = [&](std::size_t i) { return std::stoi(hex.substr(2 * i, 2), nullptr, 16); };
+    const int hi = byte(2), lo = byte(3);
+    const int tenths = (hi >> 4) * 1000 + (hi & 15) * 100 + (lo >> 4) * 10 + (lo & 15);
+    char text[64];
+    std::string mmss = "??:??";
+    for (std::size_t i = 0; i + 4 < 20; ++i)
+        if (byte(i) == 0xA5 && byte(i + 1) == 0x06)
+            mmss = hex.substr(2 * (i + 3), 2) + ":" + hex.substr(2 * (i + 4), 2);
+    std::snprintf(text, sizeof text, "%.1f %s %s", tenths / 10.0, byte(7) == 0x1B ? "dBA" : "dBC", mmss.c_str());
+    return text;
+}
+
+std::string jsonField(const std::string& line, const std::string& key)
+{
+    const std::string tag = "\"" + key + "\":";
+    const auto at = line.find(tag);
+    if (at == std::string::npos)
+        return {};
+    auto start = at + tag.size();
+    const bool quoted = line[start] == '"';
+    if (quoted)
+        ++start;
+    const auto end = line.find(quoted ? '"' : ',', start);
+    return line.substr(start, end - start);
+}
+
+std::string monitorKey(const std::string& json)
+{
+    const std::string stamp = jsonField(json, "stamp");
+    return jsonField(json, "level") + " " + jsonField(json, "unit") + " " + (stamp.size() >= 5 ? stamp.substr(stamp.size() - 5) : stamp);
+}
+
+void expectEveryFrameDecoded(const std::vector<std::string>& simArgs)
+{
+    TempDir dir;
+    std::vector<std::string> args = simArgs;
+    args.insert(args.end(), {"--frame-log", dir.file("frames.log")});
+    Simulator sim(args);
+    ASSERT_FALSE(sim.path().empty()) << "slmeter-sim did not start";
+    Process monitor(binary("slmeter"), {"monitor", "--port", sim.path(), "--count", "25", "--json"});
+    ASSERT_EQ(monitor.wait(30s), 0) << monitor.err();
+    sim.process().signal(SIGTERM);
+    ASSERT_TRUE(sim.process().wait(5s).has_value());
+
+    const auto decoded = lines(monitor.out());
+    ASSERT_EQ(decoded.size(), 25u);
+    std::vector<std::string> sent;
+    for (const auto& hex : lines(readWholeFile(dir.file("frames.log"))))
+        sent.push_back(frameKey(hex));
+    // Frames sent before the monitor opened the port are flushed away; from the first one it
+    // decoded on, every frame sent must come out decoded, in order, none lost or changed.
+    std::size_t first = 0;
+    while (first < sent.size() && !(sent[first] == monitorKey(decoded[0])
+                                    && first + 1 < sent.size() && sent[first + 1] == monitorKey(decoded[1])))
+        ++first;
+    ASSERT_LT(first + decoded.size(), sent.size() + 1) << "the decoded readings are not a run of the frames sent";
+    for (std::size_t i = 0; i < decoded.size(); ++i)
+        EXPECT_EQ(monitorKey(decoded[i]), sent[first + i]) << "reading " << i;
+}
+
+TEST(CliEndToEnd, MonitorDecodesEveryFrame)
+{
+    expectEveryFrameDecoded({"--rate", "20"});
+}
+
+TEST(CliEndToEnd, MonitorDecodesEveryFrameDespiteChunkingAndGarbage)
+{
+    expectEveryFrameDecoded({"--rate", "20", "--chunks", "--chunk-gap", "110", "--garbage", "--seed", "7"});
+}
+
+TEST(CliEndToEnd, MonitorReportsHoldNoticesAndEndsOnSilence)
+{
+    Simulator sim({"--rate", "10", "--hold-every", "1", "--silence-at", "2.5", "--silence-for", "30"});
+    ASSERT_FALSE(sim.path().empty());
+    Process monitor(binary("slmeter"), {"monitor", "--port", sim.path()});
+    EXPECT_EQ(monitor.wait(15s), 3);
+    EXPECT_NE(monitor.out().find("HOLD\n"), std::string::npos);
+    EXPECT_NE(monitor.err().find("for 2 seconds"), std::string::npos) << monitor.err();
+}
+
+TEST(CliEndToEnd, ErrorsAndUsage)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"monitor", "--port", "/dev/does-not-exist"}, 3, "/dev/does-not-exist"},
+        {{"monitor", "--demo", "--port", "/dev/ttyUSB0"}, 2, "either --port PATH or --demo"},
+        {{"monitor"}, 2, "either --port PATH or --demo"},
+        {{"monitor", "--demo", "--count", "0"}, 2, "--count"},
+        {{"record", "--demo", "--rate", "0.3", "--count", "5", "--out", "/tmp/x.txt"}, 2, "--rate"},
+        {{"record", "--demo", "--rate", "1", "--count", "40001", "--out", "/tmp/x.txt"}, 2, "--count"},
+        {{"record", "--demo", "--rate", "1", "--count", "5"}, 2, "--out"},
+        {{"download", "--demo"}, 2, "--out-dir"},
+        {{"frobnicate"}, 2, "unknown subcommand"},
+        {{"monitor", "--demo", "--bogus"}, 2, "unknown option --bogus"},
+    };
+    for (const Case& c : cases) {
+        Process p(binary("slmeter"), c.args);
+        EXPECT_EQ(p.wait(15s), c.exitCode) << c.args[0] << " " << p.err();
+        EXPECT_NE(p.err().find(c.message), std::string::npos) << p.err();
+    }
+}
+
+TEST(CliEndToEnd, RecordWritesTheExactFiles)
+{
+    Simulator sim({"--level", "45.3", "--rate", "20"});
+    ASSERT_FALSE(sim.path().empty());
+    TempDir dir;
+    Process record(binary("slmeter"),
+                   {"record", "--port", sim.path(), "--rate", "0.1", "--count", "12", "--out", dir.file("run.txt"), "--xls", dir.file("run.xls")});
+    ASSERT_EQ(record.wait(30s), 0) << record.err();
+    EXPECT_TRUE(record.out().empty());
+    EXPECT_NE(record.err().find("12/12 samples"), std::string::npos);
+
+    const std::string txt = readWholeFile(dir.file("run.txt"));
+    const auto rows = lines(txt);
+    ASSERT_EQ(rows.size(), 13u);
+    EXPECT_EQ(rows[0], "TQ710 Sound Level Meter SamplingRate:0.1;\r");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), 19u + std::string(", 45.30, dBA\r").size()) << rows[i];
+        EXPECT_TRUE(parseTimeText(rows[i].substr(0, 19)).has_value()) << rows[i];
+        EXPECT_EQ(rows[i].substr(19), ", 45.30, dBA\r");
+    }
+    const DataFileReadResult back = parseDataFile(txt);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back.samples.size(), 12u);
+
+    const auto xls = lines(readWholeFile(dir.file("run.xls")));
+    ASSERT_EQ(xls.size(), 18u);
+    EXPECT_EQ(xls[1].substr(0, 10), "Max\t45.30 ");
+    EXPECT_EQ(xls[3], "Average\t45.30\t\r");
+    EXPECT_EQ(xls[4], "SampleRate\t0.10\t\r");
+    EXPECT_EQ(xls[5], "ID\tUnit\tValue\tDateTime\t\r");
+    EXPECT_EQ(xls[17].substr(0, 13), "12\tdBA\t45.30\t");
+}
+
+TEST(CliEndToEnd, RecordKeepsWhatWasRecordedWhenTheLinkIsLostOrInterrupted)
+{
+    {
+        Simulator sim({"--level", "60", "--hang-up-at", "2"});
+        ASSERT_FALSE(sim.path().empty());
+        TempDir dir;
+        Process record(binary("slmeter"), {"record", "--port", sim.path(), "--rate", "0.1", "--count", "40000", "--out", dir.file("a.txt")});
+        EXPECT_EQ(record.wait(20s), 3) << record.err();
+        const DataFileReadResult back = parseDataFile(readWholeFile(dir.file("a.txt")));
+        ASSERT_TRUE(back.ok()) << record.err();
+        EXPECT_GT(back.samples.size(), 3u);
+    }
+    {
+        Simulator sim({"--level", "60"});
+        ASSERT_FALSE(sim.path().empty());
+        TempDir dir;
+        Process record(binary("slmeter"), {"record", "--port", sim.path(), "--rate", "0.1", "--count", "40000", "--out", dir.file("b.txt")});
+        std::this_thread::sleep_for(1500ms);
+        record.signal(SIGINT);
+        EXPECT_EQ(record.wait(10s), 130) << record.err();
+        const DataFileReadResult back = parseDataFile(readWholeFile(dir.file("b.txt")));
+        ASSERT_TRUE(back.ok()) << record.err();
+        EXPECT_GT(back.samples.size(), 3u);
+    }
+}
+
+// The group list and the files the demo logger must give, computed from its contents.
+struct ExpectedDownload {
+    std::string listing;
+    std::vector<std::string> files;
+};
+
+ExpectedDownload expectedDemoDownload()
+{
+    ExpectedDownload e;
+    e.listing = "ID\tData Time\tUnit\tSampling Rate\tNums\n";
+    int id = 0;
+    for (const LoggerGroup& g : demoLoggerGroups()) {
+        ++id;
+        const WallSeconds start = *fromLocalTime(g.start);
+        std::vector<Sample> samples;
+        for (std::size_t k = 0; k < g.levels.size(); ++k) {
+            const double level = static_cast<double>(static_cast<long>(g.levels[k] * 10 + 0.5)) / 10;
+            samples.push_back(Sample{level, formatLoggerTime(toLocalTime(start + static_cast<WallSeconds>(k) * g.intervalSeconds)),
+                                     g.weightingA ? "dBA" : "dBC", id, static_cast<double>(g.intervalSeconds)});
+        }
+        char row[160];
+        std::snprintf(row, sizeof row, "%d\t%s\t%s\t%.2f\t%zu\n", id, samples[0].timeText.c_str(), samples[0].unit.c_str(),
+                      samples[0].sampleRate, samples.size());
+        e.listing += row;
+        e.files.push_back(formatDataFile(samples));
+    }
+    return e;
+}
+
+TEST(CliEndToEnd, DownloadWritesTheExactGroups)
+{
+    const ExpectedDownload expected = expectedDemoDownload();
+    for (const char* requests : {"1", "2"}) {
+        Simulator sim({"--logger", "demo", "--requests", requests});
+        ASSERT_FALSE(sim.path().empty());
+        TempDir dir;
+        Process download(binary("slmeter"), {"download", "--port", sim.path(), "--out-dir", dir.path()});
+        ASSERT_EQ(download.wait(30s), 0) << download.err();
+        EXPECT_EQ(download.out(), expected.listing) << "requests needed: " << requests;
+        for (std::size_t i = 0; i < expected.files.size(); ++i)
+            EXPECT_EQ(readWholeFile(dir.file("group-" + std::to_string(i + 1) + ".txt")), expected.files[i]) << i + 1;
+    }
+}
+
+TEST(CliEndToEnd, DownloadOfAnEmptyLoggerAndOfAMeterThatNeverAnswers)
+{
+    {
+        Simulator sim({"--logger", "empty"});
+        ASSERT_FALSE(sim.path().empty());
+        TempDir dir;
+        Process download(binary("slmeter"), {"download", "--port", sim.path(), "--out-dir", dir.path()});
+        ASSERT_EQ(download.wait(30s), 0) << download.err();
+        EXPECT_EQ(download.out(), "ID\tData Time\tUnit\tSampling Rate\tNums\n");
+        EXPECT_FALSE(fileExists(dir.file("group-1.txt")));
+    }
+    {
+        Simulator sim({"--logger", "none"});
+        ASSERT_FALSE(sim.path().empty());
+        TempDir dir;
+        Process download(binary("slmeter"), {"download", "--port", sim.path(), "--out-dir", dir.path()});
+        EXPECT_EQ(download.wait(30s), 3);
+        EXPECT_NE(download.err().find("did not answer"), std::string::npos) << download.err();
+        EXPECT_TRUE(download.out().empty());
+    }
+}
+
+}  // namespace
+}  // namespace slm::test
