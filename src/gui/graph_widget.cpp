@@ -1,0 +1,185 @@
+#include "gui/graph_widget.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace slm {
+
+namespace {
+
+const QColor kFrameColor(170, 175, 195);
+
+CanvasPoint canvasPoint(const QMouseEvent* event)
+{
+    const QPointF p = event->position();
+    return CanvasPoint{static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
+}
+
+}  // namespace
+
+GraphWidget::GraphWidget(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // The bottom margin is 20 pixels and the time labels start 6 pixels into it.
+    QFont f = font();
+    f.setPixelSize(11);
+    setFont(f);
+    m_view.resetZoom(width(), height());
+}
+
+GraphWidget::~GraphWidget() = default;
+
+void GraphWidget::invalidate()
+{
+    m_imageValid = false;
+    update();
+}
+
+void GraphWidget::redraw(const SampleTable& table)
+{
+    m_table = &table;
+    const int announcements = m_view.prepareRedraw(table);
+    checkTimeFormat();
+    invalidate();
+    for (int i = 0; i < announcements; ++i)
+        emit scaleChanged();
+}
+
+void GraphWidget::redraw() { redraw(*m_table); }
+
+void GraphWidget::fitToCanvas(const SampleTable& table)
+{
+    m_table = &table;
+    m_warnedGeneration = 0;
+    apply(m_view.fitToCanvas(width(), height()));
+}
+
+void GraphWidget::resetZoom() { apply(m_view.resetZoom(width(), height())); }
+
+void GraphWidget::clearCursors()
+{
+    m_view.clearCursors();
+    // Like the view: no redraw; the lines go at the next one.
+}
+
+void GraphWidget::setRunning(bool running) { m_view.setRunning(running); }
+
+void GraphWidget::setXMax(double xMax) { m_view.setXMax(xMax); }
+
+void GraphWidget::setColors(const GraphColors& colors)
+{
+    m_colors = colors;
+    invalidate();
+}
+
+std::optional<int> GraphWidget::scrollHorizontally(ScrollAction action, int position, int thumbPosition)
+{
+    const auto pos = m_view.scrollHorizontally(action, position, thumbPosition);
+    if (pos)
+        redraw();
+    return pos;
+}
+
+std::optional<int> GraphWidget::scrollVertically(ScrollAction action, int position, int thumbPosition)
+{
+    const auto pos = m_view.scrollVertically(action, position, thumbPosition);
+    if (pos)
+        redraw();
+    return pos;
+}
+
+void GraphWidget::apply(const GraphResponse& response)
+{
+    if (response.redraw)
+        redraw();
+    for (int i = 0; i < response.scaleAnnouncements; ++i)
+        emit scaleChanged();
+    if (response.cursor)
+        emit cursorChanged(response.cursor->which, response.cursor->index);
+    if (response.hoverIndex)
+        emit hovered(*response.hoverIndex);
+}
+
+void GraphWidget::checkTimeFormat()
+{
+    const SampleTable& table = *m_table;
+    if (table.generation() == m_warnedGeneration)
+        return;
+    if (!m_painter.timeAxis(m_view, table).formatError)
+        return;
+    m_warnedGeneration = table.generation();
+    QMetaObject::invokeMethod(this, &GraphWidget::reportTimeFormat, Qt::QueuedConnection);
+}
+
+void GraphWidget::reportTimeFormat()
+{
+    emit timeFormatWrong();
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
+                                QStringLiteral("Time Format is wrong!"), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+bool GraphWidget::paintGraph(QPainter& painter)
+{
+    painter.setFont(font());
+    return m_painter.paint(painter, m_view, *m_table, m_colors);
+}
+
+bool GraphWidget::paintGraph(QImage& image) { return m_painter.paint(image, m_view, *m_table, m_colors, font()); }
+
+void GraphWidget::paintEvent(QPaintEvent*)
+{
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels(static_cast<int>(std::ceil(width() * dpr)), static_cast<int>(std::ceil(height() * dpr)));
+    if (!m_imageValid || m_image.size() != pixels || m_image.devicePixelRatio() != dpr) {
+        if (m_image.size() != pixels)
+            m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_image.setDevicePixelRatio(dpr);
+        if (m_view.canvasWidth() < width() || m_view.canvasHeight() < height())
+            m_image.fill(kFrameColor);
+        paintGraph(m_image);
+        m_imageValid = true;
+    }
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), m_image);
+}
+
+void GraphWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    resetZoom();
+}
+
+void GraphWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        apply(m_view.leftPress(canvasPoint(event), *m_table));
+}
+
+void GraphWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        apply(m_view.leftRelease(canvasPoint(event)));
+    else if (event->button() == Qt::RightButton)
+        apply(m_view.rightRelease());
+}
+
+void GraphWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        apply(m_view.leftDoubleClick(canvasPoint(event)));
+}
+
+void GraphWidget::mouseMoveEvent(QMouseEvent* event) { apply(m_view.mouseMove(canvasPoint(event), *m_table)); }
+
+QSize GraphWidget::sizeHint() const { return QSize(640, 320); }
+
+QSize GraphWidget::minimumSizeHint() const { return QSize(200, 100); }
+
+}  // namespace slm
