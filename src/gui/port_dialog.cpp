@@ -1,5 +1,7 @@
 #include "gui/port_dialog.h"
 
+#include "link/port_detection.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -36,29 +38,22 @@ void PortDialog::setText(const QString& text)
     m_edit->selectAll();
 }
 
-QString PortDialog::pathForInput(const QString& text)
+QString PortDialog::enteredText() const
 {
-    const QString t = text.trimmed();
-    if (t.startsWith('/'))
-        return t;
-    bool ok = false;
-    const int n = t.toInt(&ok, 10);
-    if (!ok || n < 0 || n > 256)
-        return {};
-    return QString("/dev/ttyUSB%1").arg(n);
+    return m_edit->text().trimmed();
 }
 
 void PortDialog::accept()
 {
-    const QString path = pathForInput(m_edit->text());
-    if (path.isEmpty()) {
+    const auto path = portPathFromUserText(m_edit->text().toStdString());
+    if (!path) {
         m_message->setText("Enter an integer between 0 and 256, or a device path.");
         m_message->show();
         m_edit->setFocus();
         m_edit->selectAll();
         return;
     }
-    m_devicePath = path;
+    m_devicePath = QString::fromStdString(*path);
     QDialog::accept();
 }
 

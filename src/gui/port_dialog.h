@@ -7,20 +7,17 @@ class QLineEdit;
 
 namespace slm {
 
-// "Port": the manual port choice. Accepts a COM number 0..256 (COM n is /dev/ttyUSB<n>) or a
-// device path; anything else keeps the dialog open with a message under the field.
+// "Port": the manual port choice. Accepts a COM number 0..256 (COM n is /dev/ttyUSB<n>), "COM n"
+// or a device path; anything else keeps the dialog open with a message under the field.
 class PortDialog : public QDialog {
     Q_OBJECT
 public:
     explicit PortDialog(QWidget* parent = nullptr);
 
     void setText(const QString& text);
-    // The device path chosen; valid after the dialog was accepted.
+    // The device path chosen and what the user typed; valid after the dialog was accepted.
     QString devicePath() const { return m_devicePath; }
-
-    // The device path for what the user typed, or an empty string when it is neither a
-    // number from 0 to 256 nor an absolute path.
-    static QString pathForInput(const QString& text);
+    QString enteredText() const;
 
 public slots:
     void accept() override;

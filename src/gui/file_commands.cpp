@@ -1,0 +1,114 @@
+#include "gui/file_commands.h"
+
+#include "core/files/data_file.h"
+#include "io/file_io.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace slm {
+
+namespace {
+
+void showError(QWidget* parent, const QString& text)
+{
+    QMessageBox::critical(parent, "ERROR", text);
+}
+
+// Busy cursor for the duration of a file operation.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+FileDialogs FileDialogs::standard()
+{
+    FileDialogs d;
+    d.saveFileName = [](QWidget* parent, const QString& suggested, const QString& filter, const QString& suffix) {
+        QFileDialog dialog(parent, QString(), suggested, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(suffix);
+        dialog.selectFile(suggested);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
+    };
+    d.openFileName = [](QWidget* parent, const QString& filter) {
+        return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    };
+    return d;
+}
+
+FileCommands::FileCommands(FileDialogs dialogs, std::function<WallSeconds()> now)
+    : m_dialogs(std::move(dialogs)), m_now(std::move(now))
+{
+    if (!m_now)
+        m_now = [] { return static_cast<WallSeconds>(QDateTime::currentSecsSinceEpoch()); };
+}
+
+QString FileCommands::defaultName(const char* extension) const
+{
+    return QString::fromStdString(defaultFileName(toLocalTime(m_now()), extension));
+}
+
+bool FileCommands::write(QWidget* parent, const QString& filter, const char* extension, const std::string& bytes) const
+{
+    const QString path = m_dialogs.saveFileName(parent, defaultName(extension), filter, extension);
+    if (path.isEmpty())
+        return false;
+    WaitCursor wait;
+    const FileWriteResult result = writeFileAtomically(path.toStdString(), bytes);
+    if (!result.ok()) {
+        showError(parent, QString::fromStdString(result.error));
+        return false;
+    }
+    return true;
+}
+
+bool FileCommands::saveDataFile(QWidget* parent, std::span<const Sample> samples) const
+{
+    if (samples.empty())
+        return false;
+    return write(parent, kDataFileFilter, kDataFileExtension, formatDataFile(samples));
+}
+
+bool FileCommands::exportSpreadsheet(QWidget* parent, std::span<const Sample> samples, const SampleStatistics& stats,
+                                     SpreadsheetVariant variant) const
+{
+    if (samples.empty())
+        return false;
+    return write(parent, kSpreadsheetFilter, kSpreadsheetExtension, formatSpreadsheet(samples, stats, variant));
+}
+
+std::optional<SampleTable> FileCommands::readDataFile(QWidget* parent) const
+{
+    const QString path = m_dialogs.openFileName(parent, kDataFileFilter);
+    if (path.isEmpty())
+        return std::nullopt;
+    WaitCursor wait;
+    const FileReadResult file = readFile(path.toStdString());
+    if (!file.ok()) {
+        showError(parent, QString::fromStdString(file.error));
+        return std::nullopt;
+    }
+    DataFileReadResult parsed = parseDataFile(file.bytes);
+    if (parsed.status == DataFileReadResult::Status::WrongFormat) {
+        showError(parent, kDataFormatWrongMessage);
+        return std::nullopt;
+    }
+    if (!parsed.ok()) {
+        showError(parent, QString("%1\n%2").arg(path, QString::fromStdString(parsed.error)));
+        return std::nullopt;
+    }
+    return std::move(parsed.samples);
+}
+
+}  // namespace slm

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/common/local_time.h"
+#include "core/files/spreadsheet_export.h"
+#include "core/samples/sample.h"
+#include "core/samples/sample_statistics.h"
+#include "core/samples/sample_table.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <span>
+
+class QWidget;
+
+namespace slm {
+
+// How the file commands ask for file names. The standard ones are Qt's file dialogs (with the
+// overwrite question when saving); tests put their own in.
+struct FileDialogs {
+    // Returns the chosen path, or an empty string when the user cancels.
+    std::function<QString(QWidget* parent, const QString& suggestedName, const QString& filter, const QString& suffix)> saveFileName;
+    std::function<QString(QWidget* parent, const QString& filter)> openFileName;
+
+    static FileDialogs standard();
+};
+
+// The file commands shared by both windows: save a text data file, export a spreadsheet, read
+// a text data file. Writes replace the target atomically; every failure is shown in a message
+// box naming the file and the reason, and loses nothing in memory. GUI thread.
+class FileCommands {
+public:
+    static constexpr const char* kDataFileFilter = "Data File(*.txt)";
+    static constexpr const char* kSpreadsheetFilter = "Data File(*.xls)";
+
+    explicit FileCommands(FileDialogs dialogs = FileDialogs::standard(), std::function<WallSeconds()> now = {});
+
+    // Asks for a name and writes samples as a text data file. True when the file was written;
+    // false when there was nothing to write, the user cancelled, or the write failed.
+    bool saveDataFile(QWidget* parent, std::span<const Sample> samples) const;
+
+    // Asks for a name and writes the tab-separated export. Same results as saveDataFile.
+    bool exportSpreadsheet(QWidget* parent, std::span<const Sample> samples, const SampleStatistics& stats,
+                           SpreadsheetVariant variant) const;
+
+    // Asks for a text data file and reads it whole: its samples (group 0, the header's rate),
+    // or nullopt when the user cancelled or the file could not be read or is not a data file
+    // ("Data Format is wrong!" / "ERROR", or the line and reason).
+    std::optional<SampleTable> readDataFile(QWidget* parent) const;
+
+    // The default names from the current time, e.g. "2026-12-8 4-30.txt".
+    QString defaultName(const char* extension) const;
+
+private:
+    bool write(QWidget* parent, const QString& filter, const char* extension, const std::string& bytes) const;
+
+    FileDialogs m_dialogs;
+    std::function<WallSeconds()> m_now;
+};
+
+}  // namespace slm

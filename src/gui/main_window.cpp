@@ -1,0 +1,184 @@
+#include "gui/main_window.h"
+
+#include "gui/about_dialog.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+
+namespace slm {
+
+MainWindow::MainWindow(MonitorWindow::Options options, QWidget* parent) : QMainWindow(parent)
+{
+    setWindowTitle("Sound Level Meter");
+    setWindowIcon(QIcon(":/icons/slmeter.svg"));
+    m_monitor = new MonitorWindow(std::move(options), this);
+    setCentralWidget(m_monitor);
+    buildMenus();
+    buildToolBar();
+
+    m_ready = new QLabel("Ready", this);
+    statusBar()->addWidget(m_ready, 1);
+    connect(m_monitor, &MonitorWindow::statusMessage, this, [this](const QString& text) { m_ready->setText(text); });
+    connect(m_monitor, &MonitorWindow::runningChanged, this, &MainWindow::updateRunState);
+    connect(m_monitor, &MonitorWindow::autoPortChanged, this, [this](bool autoPort) {
+        action(autoPort ? "auto" : "manual")->setChecked(true);
+    });
+    updateRunState(false);
+}
+
+QAction* MainWindow::addCommand(QMenu* menu, const QString& name, const QString& text, const QString& prompt)
+{
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    if (!prompt.isEmpty())
+        a->setStatusTip(prompt);
+    if (menu)
+        menu->addAction(a);
+    return a;
+}
+
+QAction* MainWindow::action(const QString& name) const
+{
+    return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+}
+
+void MainWindow::buildMenus()
+{
+    MonitorWindow* m = m_monitor;
+    QMenu* file = menuBar()->addMenu("File(&F)");
+    QAction* open = addCommand(file, "open", "Open(&O)", "Open Data");
+    open->setShortcut(QKeySequence("Ctrl+O"));
+    open->setIcon(QIcon(":/icons/open.svg"));
+    connect(open, &QAction::triggered, m, &MonitorWindow::openFile);
+    QAction* save = addCommand(file, "saveAs", "Save as(&S)", "Save Data");
+    save->setShortcut(QKeySequence("Ctrl+S"));
+    save->setIcon(QIcon(":/icons/save.svg"));
+    connect(save, &QAction::triggered, m, &MonitorWindow::saveAs);
+    QAction* exportAction = addCommand(file, "export", "Export To Excel(&E)", "Export Data");
+    exportAction->setIcon(QIcon(":/icons/export.svg"));
+    connect(exportAction, &QAction::triggered, m, &MonitorWindow::exportToExcel);
+    QAction* printGraph = addCommand(file, "printGraph", "Print Graph(&G)", "Print Graph");
+    printGraph->setIcon(QIcon(":/icons/print.svg"));
+    connect(printGraph, &QAction::triggered, m, &MonitorWindow::printGraph);
+    connect(addCommand(file, "printData", "Print Data(&D)", "Print Data"), &QAction::triggered, m, &MonitorWindow::printData);
+    file->addSeparator();
+    connect(addCommand(file, "exit", "Exit(&X)", "Exit Application"), &QAction::triggered, this, &QWidget::close);
+
+    QMenu* realTime = menuBar()->addMenu("Real Time(&R)");
+    QAction* run = addCommand(realTime, "run", "Run(&R)", "Run Real Time Monitoring");
+    run->setIcon(QIcon(":/icons/run.svg"));
+    connect(run, &QAction::triggered, m, &MonitorWindow::run);
+    QAction* stop = addCommand(realTime, "stop", "Stop(&S)", "Stop Real Time Monitoring");
+    stop->setIcon(QIcon(":/icons/stop.svg"));
+    connect(stop, &QAction::triggered, m, &MonitorWindow::stop);
+    connect(addCommand(realTime, "clearData", "Clear Data(C)", "Clean Real Time Data"), &QAction::triggered, m,
+            &MonitorWindow::clearData);
+    connect(addCommand(realTime, "setup", "Setup(&U)", "Setting Real Time Parameter"), &QAction::triggered, m,
+            &MonitorWindow::setup);
+
+    QAction* logger = addCommand(nullptr, "dataLogger", "DataLogger(&D)", "Run DataLogger");
+    menuBar()->addAction(logger);
+    connect(logger, &QAction::triggered, m, &MonitorWindow::dataLogger);
+
+    QMenu* port = menuBar()->addMenu("Com Port(&C)");
+    auto* portGroup = new QActionGroup(this);
+    QAction* manual = addCommand(port, "manual", "Manual(&M)", {});
+    QAction* autoPort = addCommand(port, "auto", "Auto(&A)", {});
+    for (QAction* a : {manual, autoPort}) {
+        a->setCheckable(true);
+        portGroup->addAction(a);
+    }
+    autoPort->setChecked(m->autoPort());
+    manual->setChecked(!m->autoPort());
+    connect(manual, &QAction::triggered, m, &MonitorWindow::manualPort);
+    connect(autoPort, &QAction::triggered, m, &MonitorWindow::autoPortCommand);
+
+    QMenu* view = menuBar()->addMenu("View(&V)");
+    QAction* toolBar = addCommand(view, "toolBar", "ToolBar(&T)", "Show or hide the toolbar");
+    QAction* statusBarAction = addCommand(view, "statusBar", "StatusBar(&S)", "Show or hide the status bar");
+    for (QAction* a : {toolBar, statusBarAction}) {
+        a->setCheckable(true);
+        a->setChecked(true);
+    }
+    connect(toolBar, &QAction::toggled, this, [this](bool on) { m_toolBar->setVisible(on); });
+    connect(statusBarAction, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+    connect(addCommand(view, "colorSetting", "Color Setting", {}), &QAction::triggered, m, &MonitorWindow::colorSetting);
+
+    QMenu* help = menuBar()->addMenu("Help(&H)");
+    connect(addCommand(help, "contents", "Contents(&C)", "Help"), &QAction::triggered, this, &MainWindow::openHelp);
+    QAction* about = addCommand(help, "about", "About(&A)", "Display program information, version number and copyright");
+    about->setIcon(QIcon(":/icons/about.svg"));
+    connect(about, &QAction::triggered, this, &MainWindow::showAbout);
+}
+
+void MainWindow::buildToolBar()
+{
+    m_toolBar = addToolBar("ToolBar");
+    m_toolBar->setObjectName("mainToolBar");
+    m_toolBar->setIconSize(QSize(22, 22));
+    m_toolBar->addAction(action("open"));
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(action("saveAs"));
+    m_toolBar->addAction(action("export"));
+    m_toolBar->addAction(action("run"));
+    m_toolBar->addAction(action("stop"));
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(action("printGraph"));
+    m_toolBar->addAction(action("about"));
+    connect(m_toolBar, &QToolBar::visibilityChanged, action("toolBar"), &QAction::setChecked);
+}
+
+void MainWindow::updateRunState(bool running)
+{
+    action("run")->setEnabled(!running);
+    action("stop")->setEnabled(running);
+    action("clearData")->setEnabled(!running);
+    action("setup")->setEnabled(!running);
+}
+
+QString MainWindow::userGuidePath()
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    for (const QString& candidate : {dir + "/user-guide.html", dir + "/../share/doc/slmeter/user-guide.html"}) {
+        if (QFileInfo::exists(candidate))
+            return QFileInfo(candidate).canonicalFilePath();
+    }
+    return {};
+}
+
+void MainWindow::openHelp()
+{
+    const QString path = userGuidePath();
+    if (!path.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void MainWindow::showAbout()
+{
+    AboutDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_monitor->holdsData()
+        && QMessageBox::question(this, "Tip", "Close Window?", QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+               != QMessageBox::Ok) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+}  // namespace slm

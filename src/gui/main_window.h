@@ -1,0 +1,46 @@
+#pragma once
+
+#include "gui/monitor_window.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+
+namespace slm {
+
+// "Sound Level Meter": the main window around the monitoring window, with the menus, toolbar
+// and status bar. Closing asks "Close Window?" while either sample table holds samples.
+// GUI thread.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(MonitorWindow::Options options, QWidget* parent = nullptr);
+
+    MonitorWindow* monitor() const { return m_monitor; }
+    // A menu action by its object name ("run", "stop", "clearData", "setup", "dataLogger",
+    // "open", "saveAs", "export", "printGraph", "printData", "exit", "manual", "auto",
+    // "toolBar", "statusBar", "colorSetting", "contents", "about"); nullptr when unknown.
+    QAction* action(const QString& name) const;
+
+    // The user guide shipped with the program, or an empty string when it is missing.
+    static QString userGuidePath();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QAction* addCommand(QMenu* menu, const QString& name, const QString& text, const QString& prompt);
+    void buildMenus();
+    void buildToolBar();
+    void updateRunState(bool running);
+    void openHelp();
+    void showAbout();
+
+    MonitorWindow* m_monitor;
+    QToolBar* m_toolBar = nullptr;
+    QLabel* m_ready = nullptr;
+};
+
+}  // namespace slm

@@ -1,0 +1,432 @@
+#include "gui/monitor_window.h"
+
+#include "core/samples/sampling_rates.h"
+#include "gui/color_settings_dialog.h"
+#include "gui/color_settings_store.h"
+#include "gui/data_logger_window.h"
+#include "gui/download_progress_dialog.h"
+#include "gui/graph_panel.h"
+#include "gui/graph_widget.h"
+#include "gui/meter_panel.h"
+#include "gui/port_controller.h"
+#include "gui/print_command.h"
+#include "gui/readouts.h"
+#include "gui/run_setup_dialog.h"
+#include "gui/sample_table_model.h"
+#include "link/meter_driver.h"
+#include "link/udev_port_lister.h"
+#include "sim/meter_simulator.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace slm {
+
+namespace {
+
+const QColor kBackground(170, 175, 195);
+
+}  // namespace
+
+MonitorWindow::MonitorWindow(Options options, QWidget* parent)
+    : QWidget(parent),
+      m_files(std::move(options.fileDialogs)),
+      m_watchDevices(options.watchDevices),
+      m_simulatorOptions(std::move(options.simulator))
+{
+    m_driver = std::make_unique<MeterDriver>(this);
+    std::unique_ptr<PortLister> lister = std::move(options.portLister);
+    if (!lister)
+        lister = std::make_unique<UdevPortLister>();
+    m_ports = std::make_unique<PortController>(*m_driver, std::move(lister), this);
+    connect(m_ports.get(), &PortController::autoPortChanged, this, &MonitorWindow::autoPortChanged);
+
+    buildLayout();
+    connectDriver();
+    applyColors(ColorSettingsStore().load());
+    m_graphPanel->graph()->fitToCanvas(m_driver->session().realTimeTable());
+}
+
+MonitorWindow::~MonitorWindow()
+{
+    delete m_loggerWindow;
+    m_driver->blockSignals(true);
+    m_driver->close();
+    if (m_simulator)
+        m_simulator->stop();
+}
+
+void MonitorWindow::buildLayout()
+{
+    setObjectName("monitorWindow");
+    setMinimumSize(800, 550);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kBackground);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    m_panel = new MeterPanel(this);
+    m_stats = new StatisticsReadouts(this);
+    m_stats->rateCombo()->setCurrentIndex(kDefaultRateIndex);
+    m_cursors = new CursorReadouts(this);
+    m_graphPanel = new GraphPanel(this);
+
+    m_undoZoom = new QPushButton("UnDo Zoom", this);
+    auto* graphButton = new QPushButton("Graph", this);
+    auto* listButton = new QPushButton("Data List", this);
+    connect(m_undoZoom, &QPushButton::clicked, m_graphPanel, &GraphPanel::undoZoom);
+    connect(graphButton, &QPushButton::clicked, this, &MonitorWindow::showGraph);
+    connect(listButton, &QPushButton::clicked, this, &MonitorWindow::showList);
+
+    m_model = new SampleTableModel(m_driver->session().realTimeTable(), this);
+    m_list = new QTableView(this);
+    m_list->setModel(m_model);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setShowGrid(true);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setDefaultSectionSize(20);
+    m_list->setColumnWidth(0, 70);
+    m_list->setColumnWidth(1, 200);
+    m_list->setColumnWidth(2, 80);
+    m_list->setColumnWidth(3, 100);
+    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(m_graphPanel);
+    m_stack->addWidget(m_list);
+
+    auto* group = new QGroupBox("Real Time Graph", this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_undoZoom, 0, Qt::AlignTop);
+    top->addSpacing(8);
+    top->addWidget(m_stats, 0, Qt::AlignTop);
+    top->addStretch(1);
+    auto* right = new QVBoxLayout;
+    auto* switches = new QHBoxLayout;
+    switches->addWidget(graphButton);
+    switches->addWidget(listButton);
+    right->addLayout(switches);
+    right->addWidget(m_cursors->indicationGroup());
+    top->addLayout(right);
+
+    auto* inner = new QVBoxLayout(group);
+    inner->addLayout(top);
+    inner->addWidget(m_cursors->cursorGroup());
+    inner->addWidget(m_stack, 1);
+    m_cursors->hide();
+
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 8, 8);
+    root->addWidget(m_panel, 0, Qt::AlignTop | Qt::AlignLeft);
+    root->addWidget(group, 1);
+}
+
+void MonitorWindow::connectDriver()
+{
+    MeterDriver* d = m_driver.get();
+    connect(d, &MeterDriver::readingChanged, this, [this] { m_panel->setReading(m_driver->session().reading()); });
+    connect(d, &MeterDriver::linkAliveChanged, m_panel, &MeterPanel::setLinkAlive);
+    connect(d, &MeterDriver::runStarted, this, [this] { onRunStarted(); });
+    connect(d, &MeterDriver::runStopped, this, &MonitorWindow::onRunStopped);
+    connect(d, &MeterDriver::sampleAppended, this, &MonitorWindow::onSampleAppended);
+    connect(d, &MeterDriver::downloadProgress, this, [this](long received, int expected) {
+        if (m_progress)
+            m_progress->setProgress(static_cast<int>(std::min<long>(received, expected)), expected);
+    });
+    connect(d, &MeterDriver::downloadEnded, this, &MonitorWindow::onDownloadEnded);
+    connect(d, &MeterDriver::linkLost, this, [this](const QString& reason) {
+        emit statusMessage(QString("Lost the link to the meter: %1").arg(reason));
+    });
+    connect(m_panel, &MeterPanel::keyPressed, this, [this](int key) { m_driver->pressKey(key); });
+    connect(m_graphPanel, &GraphPanel::cursorChanged, this,
+            [this](int which, int index) { m_cursors->showCursor(which, index, m_graphPanel->graph()->table()); });
+    connect(m_graphPanel, &GraphPanel::hovered, this,
+            [this](int index) { m_cursors->showHover(index, m_graphPanel->graph()->table()); });
+}
+
+const MeterSession& MonitorWindow::session() const
+{
+    return m_driver->session();
+}
+
+bool MonitorWindow::running() const
+{
+    return m_driver->session().running();
+}
+
+bool MonitorWindow::autoPort() const
+{
+    return m_ports->autoPort();
+}
+
+bool MonitorWindow::holdsData() const
+{
+    return !session().realTimeTable().empty() || !session().loggerTable().empty();
+}
+
+void MonitorWindow::startAutoDetection()
+{
+    if (m_watchDevices)
+        m_ports->startWatching();
+    m_ports->detectAndOpen();
+}
+
+bool MonitorWindow::startOnPort(const QString& path)
+{
+    m_ports->setManual();
+    return m_ports->openPort(path, path);
+}
+
+bool MonitorWindow::startDemo()
+{
+    if (m_watchDevices)
+        m_ports->startWatching();
+    m_simulator = std::make_unique<MeterSimulator>(m_simulatorOptions);
+    std::string error;
+    if (!m_simulator->start(&error)) {
+        QMessageBox::warning(this, "Sound Level Meter",
+                             QString("The simulated meter could not start: %1").arg(QString::fromStdString(error)));
+        return false;
+    }
+    const QString path = QString::fromStdString(m_simulator->slavePath());
+    if (!m_ports->openPort(path, path))
+        return false;
+    emit statusMessage("Demo: connected to the simulated meter on " + path);
+    return true;
+}
+
+void MonitorWindow::onSampleAppended(qsizetype index, bool maxChanged, bool minChanged)
+{
+    const SampleTable& table = session().realTimeTable();
+    const SampleStatistics& st = session().runStatistics();
+    m_model->rowsAppended();
+    m_list->scrollToBottom();
+    m_graphPanel->graph()->redraw(table);
+    m_stats->setCount(static_cast<long>(index) + 1);
+    m_stats->setStartTime(QString::fromStdString(st.startTime));
+    if (maxChanged)
+        m_stats->setMaximum(st.maxValue, QString::fromStdString(st.maxTime));
+    if (minChanged)
+        m_stats->setMinimum(st.minValue, QString::fromStdString(st.minTime));
+    m_stats->setAverage(st.average);
+}
+
+void MonitorWindow::discardRealTimeData()
+{
+    m_driver->session().discardRealTimeData();
+    m_model->reset();
+    m_stats->setCount(-1);
+}
+
+void MonitorWindow::run()
+{
+    if (!session().linkAlive() || running())
+        return;
+    if (!session().realTimeTable().empty()) {
+        QMessageBox box(QMessageBox::Question, "Tip", "Save Current Data?", QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+        box.setDefaultButton(QMessageBox::Save);
+        const int answer = box.exec();
+        if (answer == QMessageBox::Cancel)
+            return;
+        // A cancelled or failed save keeps the data and starts nothing.
+        if (answer == QMessageBox::Save && !m_files.saveDataFile(this, session().realTimeTable().samples()))
+            return;
+        discardRealTimeData();
+    }
+    const int index = std::max(0, m_stats->rateCombo()->currentIndex());
+    m_driver->startRun(kSamplingRates[static_cast<std::size_t>(index)].seconds);
+}
+
+void MonitorWindow::onRunStarted()
+{
+    m_stats->rateCombo()->setEnabled(false);
+    GraphWidget* graph = m_graphPanel->graph();
+    graph->setXMax(20);
+    graph->resetZoom();
+    graph->setRunning(true);
+    emit statusMessage(QString("Recording every %1 s").arg(m_stats->rateCombo()->currentText()));
+    emit runningChanged(true);
+}
+
+void MonitorWindow::stop()
+{
+    m_driver->stopRun();
+}
+
+void MonitorWindow::onRunStopped(RunStop reason)
+{
+    m_stats->rateCombo()->setEnabled(true);
+    m_graphPanel->graph()->setRunning(false);
+    const long n = static_cast<long>(session().realTimeTable().size());
+    switch (reason) {
+    case RunStop::Command: emit statusMessage(QString("Recording stopped: %1 samples").arg(n)); break;
+    case RunStop::LimitReached: emit statusMessage(QString("Recording finished: %1 samples").arg(n)); break;
+    case RunStop::HoldNotice: emit statusMessage(QString("Recording stopped: the meter is on HOLD (%1 samples)").arg(n)); break;
+    case RunStop::LinkLost: emit statusMessage(QString("Recording stopped: the meter went silent (%1 samples)").arg(n)); break;
+    }
+    emit runningChanged(false);
+}
+
+void MonitorWindow::clearData()
+{
+    if (QMessageBox::question(this, "Tips", "Clear data", QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    discardRealTimeData();
+    m_graphPanel->graph()->resetZoom();
+}
+
+void MonitorWindow::setup()
+{
+    if (!session().linkAlive() || running())
+        return;
+    RunSetupDialog dialog(m_driver->session().runControl().groupNumber(), {}, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_driver->session().runControl().setGroupNumber(dialog.result().groupNumber);
+    m_stats->rateCombo()->setCurrentIndex(dialog.result().rateIndex);
+    run();
+}
+
+void MonitorWindow::dataLogger()
+{
+    if (running()) {
+        QMessageBox::information(this, "Tip", "Please stop the Real Time Runing!");
+        return;
+    }
+    if (!session().linkAlive())
+        return;
+    if (m_loggerWindow)
+        m_loggerWindow->clearShownGroup();
+    if (m_driver->startDownload() != MeterSession::DownloadStart::Started)
+        return;
+    DownloadProgressDialog progress(this);
+    m_progress = &progress;
+    m_downloadFailed = false;
+    QString failure;
+    connect(m_driver.get(), &MeterDriver::downloadEnded, &progress, [&](DownloadResult result) {
+        switch (result) {
+        case DownloadResult::LinkSilent:
+        case DownloadResult::TimedOut: failure = "Occur an error"; break;
+        case DownloadResult::NoAnswer: failure = "Occur an error\nThe meter did not answer the download request."; break;
+        default: break;
+        }
+        progress.accept();
+    });
+    progress.exec();
+    m_progress = nullptr;
+    if (session().downloading())  // Escape
+        m_driver->cancelDownload();
+    if (!failure.isEmpty())
+        QMessageBox::warning(this, "error", failure);
+    showLoggerWindow();
+}
+
+void MonitorWindow::onDownloadEnded(DownloadResult result)
+{
+    if (result == DownloadResult::Complete && session().skippedReadings() > 0)
+        emit statusMessage(QString("%1 logger readings were not decimal and were skipped").arg(session().skippedReadings()));
+}
+
+void MonitorWindow::showLoggerWindow()
+{
+    if (!m_loggerWindow) {
+        m_loggerWindow = new DataLoggerWindow(m_driver->session().loggerTable(), m_files, this);
+        m_loggerWindow->setColors(m_graphPanel->graph()->colors());
+        // The logger window prints its shown group (its graph's table) with that group's statistics.
+        connect(m_loggerWindow, &DataLoggerWindow::printGraphRequested, this, [this] {
+            GraphWidget* graph = m_loggerWindow->graphPanel()->graph();
+            PrintCommand::of(graph)->printGraph(m_loggerWindow, graph->view(), graph->table(), m_loggerWindow->shownGroup().stats);
+        });
+        connect(m_loggerWindow, &DataLoggerWindow::printDataRequested, this, [this] {
+            GraphWidget* graph = m_loggerWindow->graphPanel()->graph();
+            PrintCommand::of(graph)->printData(m_loggerWindow, graph->table(), m_loggerWindow->shownGroup().stats);
+        });
+    }
+    m_loggerWindow->showTable();
+}
+
+void MonitorWindow::openFile()
+{
+    auto table = m_files.readDataFile(this);
+    if (!table)
+        return;
+    if (m_loggerWindow)
+        m_loggerWindow->clearShownGroup();
+    m_driver->session().loggerTable() = std::move(*table);
+    showLoggerWindow();
+}
+
+void MonitorWindow::saveAs()
+{
+    m_files.saveDataFile(this, session().realTimeTable().samples());
+}
+
+void MonitorWindow::exportToExcel()
+{
+    m_files.exportSpreadsheet(this, session().realTimeTable().samples(), session().runStatistics(), SpreadsheetVariant::Monitoring);
+}
+
+void MonitorWindow::printGraph()
+{
+    GraphWidget* graph = m_graphPanel->graph();
+    PrintCommand::of(graph)->printGraph(this, graph->view(), graph->table(), session().runStatistics());
+}
+
+void MonitorWindow::printData()
+{
+    GraphWidget* graph = m_graphPanel->graph();
+    PrintCommand::of(graph)->printData(this, graph->table(), session().runStatistics());
+}
+
+void MonitorWindow::manualPort()
+{
+    m_ports->chooseManual();
+}
+
+void MonitorWindow::autoPortCommand()
+{
+    m_ports->chooseAuto();
+}
+
+void MonitorWindow::applyColors(const GraphColors& colors)
+{
+    m_graphPanel->graph()->setColors(colors);
+}
+
+void MonitorWindow::colorSetting()
+{
+    const auto colors = ColorSettingsDialog::edit(m_graphPanel->graph()->colors(), this);
+    if (colors) {
+        applyColors(*colors);
+        QString error;
+        if (!ColorSettingsStore().save(*colors, &error))
+            emit statusMessage(QString("The colours could not be saved: %1").arg(error));
+    }
+    update();
+}
+
+void MonitorWindow::showGraph()
+{
+    if (!m_listShown)
+        return;
+    m_stack->setCurrentWidget(m_graphPanel);
+    m_listShown = false;
+}
+
+void MonitorWindow::showList()
+{
+    if (m_listShown)
+        return;
+    m_stack->setCurrentWidget(m_list);
+    m_list->scrollToBottom();
+    m_listShown = true;
+}
+
+}  // namespace slm

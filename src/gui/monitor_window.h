@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/run/meter_session.h"
+#include "core/settings/graph_colors.h"
+#include "gui/file_commands.h"
+#include "link/port_lister.h"
+#include "sim/simulator_options.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+
+namespace slm {
+
+class CursorReadouts;
+class DataLoggerWindow;
+class GraphPanel;
+class MeterDriver;
+class MeterPanel;
+class MeterSimulator;
+class PortController;
+class SampleTableModel;
+class StatisticsReadouts;
+
+// The monitoring window: the meter replica on the left; on the right the "Real Time Graph"
+// group with the run's statistics, the rate choice, the cursor and indication read-outs, and
+// the graph with its scroll bars or the data list. It owns the meter link (through a
+// MeterDriver, whose session holds both sample tables) and carries out the commands of the
+// main window's menus. GUI thread.
+class MonitorWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Options {
+        std::unique_ptr<PortLister> portLister;  // null: the machine's ports (udev)
+        FileDialogs fileDialogs = FileDialogs::standard();
+        bool watchDevices = true;  // follow hot-plug events
+        SimulatorOptions simulator;  // how the simulated meter of startDemo() behaves
+    };
+
+    explicit MonitorWindow(Options options, QWidget* parent = nullptr);
+    ~MonitorWindow() override;
+
+    // What the program does at start: detect the meter and open its port (Auto mode).
+    void startAutoDetection();
+    // Opens the named port at start and leaves Auto mode; false (reported) when it fails.
+    bool startOnPort(const QString& path);
+    // Starts the simulated meter in this process and opens it; false (reported) when it fails.
+    bool startDemo();
+    MeterSimulator* simulator() const { return m_simulator.get(); }
+
+    MeterDriver& driver() { return *m_driver; }
+    const MeterSession& session() const;
+    bool running() const;
+    bool autoPort() const;
+    // Either table holds samples (closing the program would lose them).
+    bool holdsData() const;
+
+    MeterPanel* meterPanel() const { return m_panel; }
+    GraphPanel* graphPanel() const { return m_graphPanel; }
+    StatisticsReadouts* statistics() const { return m_stats; }
+    CursorReadouts* cursors() const { return m_cursors; }
+    QTableView* dataList() const { return m_list; }
+    bool listShown() const { return m_listShown; }
+    DataLoggerWindow* loggerWindow() const { return m_loggerWindow; }
+
+public slots:
+    // Menu "Real Time(&R)".
+    void run();
+    void stop();
+    void clearData();
+    void setup();
+    // Top-level "DataLogger(&D)".
+    void dataLogger();
+    // Menu "File(&F)".
+    void openFile();
+    void saveAs();
+    void exportToExcel();
+    void printGraph();
+    void printData();
+    // Menu "Com Port(&C)".
+    void manualPort();
+    void autoPortCommand();
+    // "Color Setting".
+    void colorSetting();
+    // "Graph" / "Data List".
+    void showGraph();
+    void showList();
+
+signals:
+    void runningChanged(bool running);
+    void autoPortChanged(bool autoPort);
+    // A short notice for the status bar.
+    void statusMessage(const QString& text);
+
+private:
+    void buildLayout();
+    void connectDriver();
+    void onSampleAppended(qsizetype index, bool maxChanged, bool minChanged);
+    void onRunStarted();
+    void onRunStopped(RunStop reason);
+    void onDownloadEnded(DownloadResult result);
+    void discardRealTimeData();
+    void showLoggerWindow();
+    void applyColors(const GraphColors& colors);
+
+    std::unique_ptr<MeterDriver> m_driver;
+    std::unique_ptr<MeterSimulator> m_simulator;
+    std::unique_ptr<PortController> m_ports;
+    FileCommands m_files;
+    bool m_watchDevices;
+    SimulatorOptions m_simulatorOptions;
+
+    MeterPanel* m_panel = nullptr;
+    GraphPanel* m_graphPanel = nullptr;
+    StatisticsReadouts* m_stats = nullptr;
+    CursorReadouts* m_cursors = nullptr;
+    QTableView* m_list = nullptr;
+    SampleTableModel* m_model = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QPushButton* m_undoZoom = nullptr;
+    DataLoggerWindow* m_loggerWindow = nullptr;
+    class DownloadProgressDialog* m_progress = nullptr;
+    bool m_listShown = false;
+    bool m_downloadFailed = false;
+};
+
+}  // namespace slm

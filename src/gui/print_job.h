@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/common/local_time.h"
+
+#include <QFont>
+
+#include <functional>
+
+class QPagedPaintDevice;
+class QPaintDevice;
+
+namespace slm {
+
+class GraphView;
+class SampleTable;
+struct SampleStatistics;
+
+// What a printout did.
+struct PrintOutcome {
+    bool printed = false;          // the device took the printout (a painter could be started on it)
+    int pages = 0;                 // pages drawn
+    bool timeFormatWrong = false;  // graph page: a time text could not be read; the time labels
+                                   // from there on are left out, everything else is printed
+};
+
+// Draws the two printouts onto a paged device (a QPrinter, or a QPdfWriter) in the device's
+// pixels: the data table of a table's samples with a statistics header, over as many pages as
+// it needs, and the graph page of a view (its current zoom and scroll) with the statistics.
+// The page's units come from the device's printable size. Footers and the graph page carry
+// the local time of `now`. Numbers never depend on the locale. Does nothing with an empty
+// table. GUI thread (the fonts need a QGuiApplication).
+class PrintJob {
+public:
+    // now: the wall clock for the printed time; the system clock when empty.
+    explicit PrintJob(std::function<WallSeconds()> now = {});
+
+    PrintOutcome printData(QPagedPaintDevice& device, const SampleTable& samples, const SampleStatistics& stats) const;
+    PrintOutcome printGraph(QPagedPaintDevice& device, const GraphView& view, const SampleTable& table,
+                            const SampleStatistics& stats) const;
+
+    // The printouts' font: a sans-serif family asked for as "Arial", sized so that a line of
+    // text is at most `height` device pixels high.
+    static QFont printFont(int height, QPaintDevice* device);
+
+private:
+    LocalTime now() const;
+
+    std::function<WallSeconds()> m_now;
+};
+
+}  // namespace slm

@@ -1,0 +1,210 @@
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "support/pdf_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace slm::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fixture(const std::string& name)
+{
+    return std::string(SLM_TEST_DATA_DIR) + "/" + name;
+}
+
+std::string contentOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool hasLine(const std::string& page, const std::string& line)
+{
+    const auto lines = test::foldedLines(page);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class ReportCommand : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "slm-report-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        m_out = (m_dir / "out.pdf").string();
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    struct Outcome {
+        int exitCode;
+        std::string out;
+        std::string err;
+    };
+
+    static Outcome report(const std::vector<std::string>& words)
+    {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int code = runReport(words);
+        std::string out = testing::internal::GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        return {code, out, err};
+    }
+
+    std::vector<std::string> pdfText()
+    {
+        const auto pages = test::pdfPages(m_out);
+        EXPECT_TRUE(pages.has_value()) << "not a readable PDF: " << m_out;
+        return pages.value_or(std::vector<std::string>{});
+    }
+
+    fs::path m_dir;
+    std::string m_out;
+};
+
+TEST_F(ReportCommand, DataTableOfAFileIsOnePagePdf)
+{
+    if (!test::havePdfToText())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const Outcome o = report({fixture("data_file_good.txt"), "--data", "--pdf", m_out});
+    ASSERT_EQ(o.exitCode, kExitOk) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err.find("slmeter report"), std::string::npos) << o.err;
+    const auto pages = pdfText();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(test::dataRowNumbers(pages[0]), (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(hasLine(pages[0], "3 08-12-2026,14:05:11 dBC 9.50"));
+    EXPECT_TRUE(hasLine(pages[0], "MaxNUM 88.50 08-12-2026,14:05:10"));
+    EXPECT_NE(pages[0].find("Page -1-"), std::string::npos);
+    // Only the finished document is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(ReportCommand, LongFileSpansPagesWithEveryRowOnce)
+{
+    if (!test::havePdfToText())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const std::string in = (m_dir / "long.txt").string();
+    {
+        std::ofstream f(in, std::ios::binary);
+        f << "TQ710 Sound Level Meter SamplingRate:1.0;\r\n";
+        for (int i = 0; i < 300; ++i) {
+            char line[64];
+            std::snprintf(line, sizeof line, "09-12-2026,10:%02d:%02d, %5.2f, dBA\r\n", i / 60, i % 60, 50.0 + i % 37);
+            f << line;
+        }
+    }
+    const Outcome o = report({in, "--pdf", m_out, "--data"});
+    ASSERT_EQ(o.exitCode, kExitOk) << o.err;
+    const auto pages = pdfText();
+    ASSERT_GE(pages.size(), 3u);
+    std::vector<int> rows;
+    for (const std::string& page : pages) {
+        const auto onPage = test::dataRowNumbers(page);
+        rows.insert(rows.end(), onPage.begin(), onPage.end());
+    }
+    ASSERT_EQ(rows.size(), 300u);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(rows[static_cast<std::size_t>(i)], i + 1);
+    const std::string last = "Page -" + std::to_string(pages.size()) + "-";
+    EXPECT_NE(pages.back().find(last), std::string::npos) << last;
+}
+
+TEST_F(ReportCommand, GraphPageShowsTheWholeTable)
+{
+    if (!test::havePdfToText())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const Outcome o = report({"--graph", fixture("data_file_good.txt"), "--pdf", m_out});
+    ASSERT_EQ(o.exitCode, kExitOk) << o.err;
+    EXPECT_EQ(o.out, "");
+    const auto pages = pdfText();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(hasLine(pages[0], "Standard Sound Level Meter RealTime Graph"));
+    // Three samples at 0.5 s on a span of 20 positions: sample 0's time, then 4 positions
+    // (2 s) per tick.
+    EXPECT_TRUE(hasLine(pages[0], "14:05:09 14:05:11 14:05:13 14:05:15 14:05:17 14:05:19"));
+    EXPECT_TRUE(hasLine(pages[0], "StartTime 08-12-2026,14:05:09"));
+    EXPECT_TRUE(hasLine(pages[0], "MinNUM 9.50 08-12-2026,14:05:11"));
+    EXPECT_TRUE(hasLine(pages[0], "SampleRate 0.50"));
+    EXPECT_TRUE(hasLine(pages[0], "Average 53.47"));
+}
+
+TEST_F(ReportCommand, FileProblemsExitWithFourAndWriteNothing)
+{
+    const std::string missing = (m_dir / "missing.txt").string();
+    const std::string noFolder = (m_dir / "no/such/out.pdf").string();
+    const struct {
+        const char* name;
+        std::string input;
+        std::string output;
+        std::string message;
+    } cases[] = {
+        {"WrongHeader", fixture("data_file_wrong_header.txt"), m_out,
+         fixture("data_file_wrong_header.txt") + ": Data Format is wrong!"},
+        {"BadLine", fixture("data_file_bad_line.txt"), m_out,
+         fixture("data_file_bad_line.txt") + ": Line 4: \"08-12-2026,25:05:11\" is not a valid time"},
+        {"NoSamples", fixture("data_file_header_only.txt"), m_out,
+         fixture("data_file_header_only.txt") + ": the file holds no samples"},
+        {"MissingInput", missing, m_out, "Cannot read " + missing + ": No such file or directory."},
+        {"UnwritableOutput", fixture("data_file_good.txt"), noFolder,
+         "Cannot write " + noFolder + ": No such file or directory."},
+    };
+    for (const auto& c : cases) {
+        for (const char* kind : {"--data", "--graph"}) {
+            SCOPED_TRACE(testing::Message() << c.name << " " << kind);
+            const Outcome o = report({c.input, kind, "--pdf", c.output});
+            EXPECT_EQ(o.exitCode, kExitFile);
+            EXPECT_EQ(o.out, "");
+            EXPECT_NE(o.err.find("slmeter report: " + c.message), std::string::npos) << o.err;
+            EXPECT_FALSE(fs::exists(c.output));
+            EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 0);
+        }
+    }
+}
+
+TEST_F(ReportCommand, FailureLeavesAnEarlierDocumentAsItWas)
+{
+    std::ofstream(m_out) << "earlier report";
+    const Outcome o = report({fixture("data_file_bad_line.txt"), "--graph", "--pdf", m_out});
+    EXPECT_EQ(o.exitCode, kExitFile);
+    EXPECT_EQ(contentOf(m_out), "earlier report");
+}
+
+TEST_F(ReportCommand, UsageErrorsExitWithTwoAndShowTheUsage)
+{
+    const std::string in = fixture("data_file_good.txt");
+    const struct {
+        const char* name;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"Nothing", {}},
+        {"NoKind", {in, "--pdf", m_out}},
+        {"BothKinds", {in, "--data", "--graph", "--pdf", m_out}},
+        {"NoOutput", {in, "--data"}},
+        {"NoInput", {"--data", "--pdf", m_out}},
+        {"OptionWithoutValue", {in, "--data", "--pdf"}},
+        {"TwoInputs", {in, in, "--data", "--pdf", m_out}},
+        {"UnknownOption", {in, "--data", "--pdf", m_out, "--xls", "x.xls"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = report(c.words);
+        EXPECT_EQ(o.exitCode, kExitUsage);
+        EXPECT_EQ(o.err.rfind("slmeter report: ", 0), 0u) << o.err;
+        EXPECT_NE(o.err.find("usage:"), std::string::npos);
+        EXPECT_FALSE(fs::exists(m_out));
+    }
+}
+
+}  // namespace
+}  // namespace slm::cli

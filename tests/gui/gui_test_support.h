@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+namespace slm::test {
+
+// Answers the next modal message box with `button` once it shows, and keeps its text in
+// *text. Call right before the action that opens the box.
+inline void answerMessageBox(QMessageBox::StandardButton button, QString* text = nullptr, QString* title = nullptr)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, button, text, title] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (text)
+            *text = box->text();
+        if (title)
+            *title = box->windowTitle();
+        if (QAbstractButton* b = box->button(button))
+            b->click();
+        else
+            box->reject();
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+// Runs `act` on the next modal dialog of type D once it shows.
+template <typename D>
+void onNextDialog(std::function<void(D*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(dialog);
+    });
+    timer->start();
+}
+
+}  // namespace slm::test

@@ -1,0 +1,243 @@
+#include "gui/main_window.h"
+#include "gui/monitor_window.h"
+
+#include "gui/graph_panel.h"
+#include "gui/graph_widget.h"
+#include "gui/gui_test_support.h"
+#include "gui/meter_key.h"
+#include "gui/meter_panel.h"
+#include "gui/port_dialog.h"
+#include "gui/readouts.h"
+#include "link/meter_driver.h"
+#include "sim/meter_simulator.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace slm {
+namespace {
+
+// No real ports: detection finds nothing, so only the simulated meter is ever opened.
+class NoPorts : public PortLister {
+public:
+    std::vector<SerialPortInfo> listPorts() override { return {}; }
+};
+
+MonitorWindow::Options testOptions(double level = 45.3)
+{
+    MonitorWindow::Options o;
+    o.portLister = std::make_unique<NoPorts>();
+    o.watchDevices = false;
+    o.simulator.profile = LevelProfile::constant(level);
+    o.simulator.framesPerSecond = 20;
+    return o;
+}
+
+class MonitorWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<MainWindow>(testOptions());
+        window->resize(1200, 800);
+        window->show();
+        monitor = window->monitor();
+        ASSERT_TRUE(monitor->startDemo());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return monitor->session().linkAlive(); }, 5000));
+    }
+
+    MeterSimulator& sim() { return *monitor->simulator(); }
+
+    std::unique_ptr<MainWindow> window;
+    MonitorWindow* monitor = nullptr;
+};
+
+TEST_F(MonitorWindowTest, PanelShowsTheMetersLevelAndFollowsAKey)
+{
+    MeterPanel* panel = monitor->meterPanel();
+    EXPECT_TRUE(panel->linkAlive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->display().numberText == "45.3"; }, 3000));
+    ASSERT_TRUE(sim().indicators().fast);
+
+    QTest::mouseClick(panel->key(3), Qt::LeftButton);  // FastSlow
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sim().indicators().fast; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !monitor->session().reading().fast; }, 3000));
+    EXPECT_EQ(sim().keysReceived().front(), 0x77);
+}
+
+TEST_F(MonitorWindowTest, RunRecordsIntoTableListAndReadoutsUntilTheLimit)
+{
+    monitor->driver().session().runControl().setGroupNumber(5);
+    monitor->statistics()->rateCombo()->setCurrentIndex(0);  // "0.1"
+    window->action("run")->trigger();
+    EXPECT_TRUE(monitor->running());
+    EXPECT_FALSE(monitor->statistics()->rateCombo()->isEnabled());
+    EXPECT_FALSE(window->action("run")->isEnabled());
+    EXPECT_FALSE(window->action("clearData")->isEnabled());
+    EXPECT_FALSE(window->action("setup")->isEnabled());
+    EXPECT_TRUE(window->action("stop")->isEnabled());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor->running(); }, 5000));
+    EXPECT_EQ(monitor->session().realTimeTable().size(), 5u);
+    EXPECT_EQ(monitor->dataList()->model()->rowCount(), 5);
+    EXPECT_EQ(monitor->dataList()->model()->index(4, 0).data().toString(), "5");
+    EXPECT_EQ(monitor->dataList()->model()->index(4, 3).data().toString(), "45.30");
+    EXPECT_EQ(monitor->statistics()->count(), "5");
+    EXPECT_EQ(monitor->statistics()->maximum(), "45.3");
+    EXPECT_EQ(monitor->statistics()->minimum(), "45.3");
+    EXPECT_EQ(monitor->statistics()->average(), "45.3");
+    EXPECT_EQ(monitor->statistics()->startTime().toStdString(), monitor->session().realTimeTable()[0].timeText);
+    EXPECT_TRUE(monitor->statistics()->rateCombo()->isEnabled());
+    EXPECT_TRUE(window->action("run")->isEnabled());
+    EXPECT_TRUE(window->action("clearData")->isEnabled());
+    EXPECT_TRUE(window->action("setup")->isEnabled());
+    EXPECT_FALSE(window->action("stop")->isEnabled());
+}
+
+TEST_F(MonitorWindowTest, StopAndClearWithItsQuestion)
+{
+    monitor->statistics()->rateCombo()->setCurrentIndex(0);
+    monitor->run();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->session().realTimeTable().size() >= 2; }, 5000));
+    window->action("stop")->trigger();
+    EXPECT_FALSE(monitor->running());
+    const std::size_t kept = monitor->session().realTimeTable().size();
+    QTest::qWait(300);
+    EXPECT_EQ(monitor->session().realTimeTable().size(), kept);
+
+    QString text, title;
+    test::answerMessageBox(QMessageBox::Cancel, &text, &title);
+    monitor->clearData();
+    EXPECT_EQ(text, "Clear data");
+    EXPECT_EQ(title, "Tips");
+    EXPECT_EQ(monitor->session().realTimeTable().size(), kept);
+
+    test::answerMessageBox(QMessageBox::Ok);
+    monitor->clearData();
+    EXPECT_TRUE(monitor->session().realTimeTable().empty());
+    EXPECT_EQ(monitor->dataList()->model()->rowCount(), 0);
+    EXPECT_EQ(monitor->statistics()->count(), "");
+}
+
+TEST_F(MonitorWindowTest, RunWithDataAsksAndCancelKeepsEverything)
+{
+    monitor->statistics()->rateCombo()->setCurrentIndex(0);
+    monitor->run();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->session().realTimeTable().size() >= 2; }, 5000));
+    monitor->stop();
+    const std::size_t kept = monitor->session().realTimeTable().size();
+
+    QString text;
+    test::answerMessageBox(QMessageBox::Cancel, &text);
+    monitor->run();
+    EXPECT_EQ(text, "Save Current Data?");
+    EXPECT_FALSE(monitor->running());
+    EXPECT_EQ(monitor->session().realTimeTable().size(), kept);
+
+    test::answerMessageBox(QMessageBox::Discard);
+    monitor->run();
+    EXPECT_TRUE(monitor->running());
+    EXPECT_LT(monitor->session().realTimeTable().size(), kept);
+}
+
+TEST_F(MonitorWindowTest, SilenceStopsTheRunAndShowsNoConnection)
+{
+    monitor->statistics()->rateCombo()->setCurrentIndex(0);
+    monitor->run();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->session().realTimeTable().size() >= 1; }, 5000));
+    sim().silence(std::chrono::milliseconds(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor->running(); }, 5000));
+    EXPECT_FALSE(monitor->session().linkAlive());
+    EXPECT_FALSE(monitor->meterPanel()->linkAlive());
+    // The meter talks again: the panel comes back, the run stays stopped.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->meterPanel()->linkAlive(); }, 8000));
+    EXPECT_FALSE(monitor->running());
+}
+
+TEST_F(MonitorWindowTest, CloseAsksOnlyWithData)
+{
+    EXPECT_TRUE(window->close());  // nothing recorded: no question
+    window->show();
+
+    monitor->statistics()->rateCombo()->setCurrentIndex(0);
+    monitor->run();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor->session().realTimeTable().empty(); }, 5000));
+    monitor->stop();
+    QString text, title;
+    test::answerMessageBox(QMessageBox::Cancel, &text, &title);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(text, "Close Window?");
+    EXPECT_EQ(title, "Tip");
+    EXPECT_TRUE(window->isVisible());
+    test::answerMessageBox(QMessageBox::Ok);
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(MonitorWindowTest, CursorsFeedTheReadouts)
+{
+    monitor->statistics()->rateCombo()->setCurrentIndex(0);
+    monitor->driver().session().runControl().setGroupNumber(10);
+    monitor->run();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor->running(); }, 5000));
+    CursorReadouts* c = monitor->cursors();
+    const SampleTable& t = monitor->session().realTimeTable();
+    c->showCursor(-1, 2, t);
+    EXPECT_EQ(c->text("cursorAValue"), "45.3");
+    c->showCursor(-2, 3, t);
+    EXPECT_EQ(c->text("quantityBetween"), "2");
+    EXPECT_EQ(c->text("averageBetween"), "45.3");
+    // Equal values: both extremes are cursor A's sample.
+    EXPECT_EQ(c->text("maxBetweenTime").toStdString(), t[2].timeText);
+    EXPECT_EQ(c->text("minBetweenTime").toStdString(), t[2].timeText);
+    c->showCursor(-1, 1, t);
+    EXPECT_EQ(c->text("cursorBValue"), "");
+    EXPECT_EQ(c->text("quantityBetween"), "2");  // keeps its text
+}
+
+TEST_F(MonitorWindowTest, GraphAndListSwitch)
+{
+    EXPECT_FALSE(monitor->listShown());
+    monitor->showList();
+    EXPECT_TRUE(monitor->listShown());
+    EXPECT_TRUE(monitor->dataList()->isVisible());
+    EXPECT_FALSE(monitor->graphPanel()->isVisible());
+    monitor->showGraph();
+    EXPECT_FALSE(monitor->listShown());
+    EXPECT_TRUE(monitor->graphPanel()->isVisible());
+}
+
+TEST(PortDialogTest, RefusesNumbersOutsideTheRange)
+{
+    PortDialog dialog;
+    dialog.setText("257");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), 0);  // still open
+    dialog.setText("0");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.devicePath(), "/dev/ttyUSB0");
+}
+
+TEST(MainWindowTest, TitleMenusAndStatusBar)
+{
+    MainWindow window(testOptions());
+    EXPECT_EQ(window.windowTitle(), "Sound Level Meter");
+    for (const char* name : {"open", "saveAs", "export", "printGraph", "printData", "exit", "run", "stop", "clearData",
+                             "setup", "dataLogger", "manual", "auto", "toolBar", "statusBar", "colorSetting", "contents",
+                             "about"})
+        EXPECT_NE(window.action(name), nullptr) << name;
+    EXPECT_EQ(window.action("run")->text(), "Run(&R)");
+    EXPECT_EQ(window.action("run")->statusTip(), "Run Real Time Monitoring");
+    EXPECT_EQ(window.action("open")->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_EQ(window.action("saveAs")->shortcut(), QKeySequence("Ctrl+S"));
+    EXPECT_TRUE(window.action("auto")->isChecked());
+    EXPECT_FALSE(window.action("manual")->isChecked());
+    EXPECT_FALSE(window.action("stop")->isEnabled());
+}
+
+}  // namespace
+}  // namespace slm
