@@ -289,8 +289,8 @@ void MonitorWindow::setup()
     RunSetupDialog dialog(m_driver->session().runControl().groupNumber(), {}, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    m_driver->session().runControl().setGroupNumber(dialog.result().groupNumber);
-    m_stats->rateCombo()->setCurrentIndex(dialog.result().rateIndex);
+    m_driver->session().runControl().setGroupNumber(dialog.choice().groupNumber);
+    m_stats->rateCombo()->setCurrentIndex(dialog.choice().rateIndex);
     run();
 }
 

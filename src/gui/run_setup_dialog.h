@@ -29,7 +29,7 @@ public:
     // now() supplies the wall clock (injected so tests control it).
     explicit RunSetupDialog(int groupNumber, std::function<WallSeconds()> now = {}, QWidget* parent = nullptr);
 
-    Result result() const { return m_result; }
+    Result choice() const { return m_result; }
 
     // Recomputes the cycle and times as the one-second timer does.
     void refresh();
