@@ -2,9 +2,8 @@
 
 #include "cli/arguments.h"
 #include "cli/exit_codes.h"
-#include "core/files/data_file.h"
+#include "cli/input_file.h"
 #include "core/graph/graph_view.h"
-#include "core/samples/group_list.h"
 #include "gui/print_job.h"
 #include "io/file_io.h"
 
@@ -27,12 +26,6 @@ constexpr int kCanvasWidth = 1000;
 constexpr int kCanvasHeight = 400;
 constexpr int kPdfResolution = 300;  // dots per inch
 constexpr double kPdfMarginMm = 6.35;  // a printer's usual unprintable border
-
-int fileProblem(const std::string& message)
-{
-    std::fprintf(stderr, "slmeter report: %s\n", message.c_str());
-    return kExitFile;
-}
 
 // Fonts and painting need a QGuiApplication; a report needs no screen, so it runs on the
 // "offscreen" platform unless the user chose one. An application that already runs is used.
@@ -68,10 +61,8 @@ int runReport(const std::vector<std::string>& words)
     const auto args = Arguments::parse(words, {"--pdf"}, {"--data", "--graph"}, &problem);
     if (!args)
         return usageError("report", problem);
-    if (args->positional().empty())
-        return usageError("report", "no input file");
-    if (args->positional().size() > 1)
-        return usageError("report", "more than one input file");
+    if (const std::string input = checkSingleInput(*args); !input.empty())
+        return usageError("report", input);
     const bool data = args->has("--data");
     if (data == args->has("--graph"))
         return usageError("report", "give one of --data and --graph");
@@ -80,23 +71,17 @@ int runReport(const std::vector<std::string>& words)
         return usageError("report", "--pdf OUT.pdf is required");
     const std::string& in = args->positional().front();
 
-    const FileReadResult read = readFile(in);
-    if (!read.ok())
-        return fileProblem(read.error);
-    const DataFileReadResult parsed = parseDataFile(read.bytes);
-    if (!parsed.ok())
-        return fileProblem(in + ": " + parsed.error);
-    if (parsed.samples.empty())
-        return fileProblem(in + ": the file holds no samples; nothing to print.");
-
-    const ShownGroup group = selectGroup(parsed.samples, 0);
+    const auto shown = readInputGroup("report", in, "print");
+    if (!shown)
+        return kExitFile;
+    const ShownGroup& group = *shown;
     GraphView view;
     view.fitToCanvas(kCanvasWidth, kCanvasHeight);
     view.prepareRedraw(group.samples);
 
     GuiApplication app;
     if (!app.usable())
-        return fileProblem("printing needs a graphical application, and another kind is running");
+        return fileProblem("report", "printing needs a graphical application, and another kind is running");
 
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
@@ -115,7 +100,7 @@ int runReport(const std::vector<std::string>& words)
     }
     pdf.close();
     if (!outcome.printed)
-        return fileProblem(*out + ": the document could not be drawn.");
+        return fileProblem("report", *out + ": the document could not be drawn.");
     if (outcome.timeFormatWrong)
         std::fprintf(stderr, "slmeter report: %s: Time Format is wrong! Some time labels are left out.\n", in.c_str());
 
@@ -123,7 +108,7 @@ int runReport(const std::vector<std::string>& words)
     const FileWriteResult written
         = writeFileAtomically(*out, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!written.ok())
-        return fileProblem(written.error);
+        return fileProblem("report", written.error);
     return kExitOk;
 }
 

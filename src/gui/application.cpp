@@ -1,5 +1,6 @@
 #include "gui/application.h"
 
+#include "gui/gui_resources.h"
 #include "gui/main_window.h"
 
 #include <QApplication>
@@ -11,17 +12,11 @@
 #include <clocale>
 #include <cstdio>
 
-// Resources compiled into the static GUI library must be registered by name.
-static void initResources()
-{
-    Q_INIT_RESOURCE(icons);
-}
-
 namespace slm {
 
 int runApplication(int argc, char** argv)
 {
-    initResources();
+    ensureGuiResources();
     QApplication app(argc, argv);
     // Files and read-outs always use a decimal point, whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
@@ -63,6 +58,7 @@ int runApplication(int argc, char** argv)
     MonitorWindow* monitor = window.monitor();
     // Open the link once the window is on the screen, so messages have a parent to sit on.
     QTimer::singleShot(0, monitor, [&] {
+        monitor->offerRecovery();  // a run a crash left behind, before anything records
         if (parser.isSet(demo))
             monitor->startDemo();
         else if (parser.isSet(port))

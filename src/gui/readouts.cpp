@@ -35,6 +35,15 @@ QLineEdit* named(QLineEdit* edit, const char* name)
     return edit;
 }
 
+// "<label> <value> @ <time>" from column col of row.
+void addTimedRow(QGridLayout* grid, int row, int col, QWidget* label, QLineEdit* value, QLineEdit* time)
+{
+    grid->addWidget(label, row, col);
+    grid->addWidget(value, row, col + 1);
+    grid->addWidget(new QLabel("@", value->parentWidget()), row, col + 2);
+    grid->addWidget(time, row, col + 3);
+}
+
 }  // namespace
 
 QLineEdit* makeReadout(QWidget* parent, int minimumWidth)
@@ -76,14 +85,8 @@ StatisticsReadouts::StatisticsReadouts(QWidget* parent) : QWidget(parent)
     grid->setVerticalSpacing(4);
     grid->addWidget(new QLabel("Start Time", this), 0, 0, 1, 3, Qt::AlignRight);
     grid->addWidget(m_startTime, 0, 3);
-    grid->addWidget(new QLabel("MIN", this), 1, 0);
-    grid->addWidget(m_min, 1, 1);
-    grid->addWidget(new QLabel("@", this), 1, 2);
-    grid->addWidget(m_minTime, 1, 3);
-    grid->addWidget(new QLabel("MAX", this), 2, 0);
-    grid->addWidget(m_max, 2, 1);
-    grid->addWidget(new QLabel("@", this), 2, 2);
-    grid->addWidget(m_maxTime, 2, 3);
+    addTimedRow(grid, 1, 0, new QLabel("MIN", this), m_min, m_minTime);
+    addTimedRow(grid, 2, 0, new QLabel("MAX", this), m_max, m_maxTime);
     grid->setColumnMinimumWidth(4, 12);
     grid->addWidget(new QLabel("DataNo.", this), 0, 5);
     grid->addWidget(m_count, 0, 6);
@@ -164,24 +167,12 @@ CursorReadouts::CursorReadouts(QWidget* parent) : QWidget(parent)
     auto* grid = new QGridLayout(cursor);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
-    grid->addWidget(colouredLabel("CursorA", kCursorAColor, cursor), 0, 0);
-    grid->addWidget(m_aValue, 0, 1);
-    grid->addWidget(new QLabel("@", cursor), 0, 2);
-    grid->addWidget(m_aTime, 0, 3);
-    grid->addWidget(colouredLabel("CursorB", kCursorBColor, cursor), 0, 4);
-    grid->addWidget(m_bValue, 0, 5);
-    grid->addWidget(new QLabel("@", cursor), 0, 6);
-    grid->addWidget(m_bTime, 0, 7);
-    grid->addWidget(new QLabel("Max.Between A and B", cursor), 1, 0);
-    grid->addWidget(m_maxValue, 1, 1);
-    grid->addWidget(new QLabel("@", cursor), 1, 2);
-    grid->addWidget(m_maxTime, 1, 3);
+    addTimedRow(grid, 0, 0, colouredLabel("CursorA", kCursorAColor, cursor), m_aValue, m_aTime);
+    addTimedRow(grid, 0, 4, colouredLabel("CursorB", kCursorBColor, cursor), m_bValue, m_bTime);
+    addTimedRow(grid, 1, 0, new QLabel("Max.Between A and B", cursor), m_maxValue, m_maxTime);
     grid->addWidget(new QLabel("Average.Between A and B", cursor), 1, 4, 1, 3, Qt::AlignRight);
     grid->addWidget(m_average, 1, 7, Qt::AlignLeft);
-    grid->addWidget(new QLabel("Min.Between A and B", cursor), 2, 0);
-    grid->addWidget(m_minValue, 2, 1);
-    grid->addWidget(new QLabel("@", cursor), 2, 2);
-    grid->addWidget(m_minTime, 2, 3);
+    addTimedRow(grid, 2, 0, new QLabel("Min.Between A and B", cursor), m_minValue, m_minTime);
     grid->addWidget(new QLabel("Quantity.Between A and B", cursor), 2, 4, 1, 3, Qt::AlignRight);
     grid->addWidget(m_quantity, 2, 7, Qt::AlignLeft);
     grid->setColumnStretch(8, 1);

@@ -4,6 +4,7 @@
 #include "gui/download_progress_dialog.h"
 #include "gui/graph_panel.h"
 #include "gui/graph_widget.h"
+#include "gui/gui_test_support.h"
 #include "gui/main_window.h"
 #include "gui/monitor_window.h"
 #include "gui/print_command.h"
@@ -73,17 +74,7 @@ private:
 // Runs act on the download progress dialog once it shows.
 void onProgressDialog(std::function<void(DownloadProgressDialog*)> act)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* dialog = qobject_cast<DownloadProgressDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(dialog);
-    });
-    timer->start();
+    test::onNextDialog<DownloadProgressDialog>(std::move(act));
 }
 
 std::vector<LoggerGroup> twoGroups()
