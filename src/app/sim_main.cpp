@@ -47,6 +47,14 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     std::FILE* frameLog = nullptr;
+    std::uint64_t holdNoticesSent = 0;  // written on the simulator's thread, read after it stopped
+    args->options.onHoldNoticeSent = [&holdNoticesSent, &frameLog] {
+        ++holdNoticesSent;
+        if (frameLog) {
+            std::fputs("ff\n", frameLog);
+            std::fflush(frameLog);
+        }
+    };
     if (!args->frameLog.empty()) {
         frameLog = std::fopen(args->frameLog.c_str(), "w");
         if (!frameLog) {
@@ -54,10 +62,18 @@ int main(int argc, char** argv)
             return 1;
         }
         // Called on the simulator's thread only; the file is closed after the simulator stops.
+        // Each line is flushed whole: a reader following the file (or a FIFO) sees every frame
+        // as soon as it has been sent.
         args->options.onFrameSent = [frameLog](std::span<const std::uint8_t> frame) {
-            for (std::uint8_t b : frame)
-                std::fprintf(frameLog, "%02x", b);
-            std::fputc('\n', frameLog);
+            static constexpr char kHex[] = "0123456789abcdef";
+            std::string line;
+            line.reserve(2 * frame.size() + 1);
+            for (std::uint8_t b : frame) {
+                line += kHex[b >> 4];
+                line += kHex[b & 15];
+            }
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), frameLog);
             std::fflush(frameLog);
         };
     }
@@ -121,5 +137,10 @@ int main(int argc, char** argv)
     meter.stop();
     if (frameLog)
         std::fclose(frameLog);
+    if (args->options.unpaced)
+        std::fprintf(stderr, "slmeter-sim: sent %llu bytes: %llu frames, %llu hold notices\n",
+                     static_cast<unsigned long long>(meter.bytesSent()),
+                     static_cast<unsigned long long>(meter.framesSent()),
+                     static_cast<unsigned long long>(holdNoticesSent));
     return 0;
 }

@@ -114,12 +114,16 @@ int runMonitor(const std::vector<std::string>& words)
     long readings = 0;
     MeterDriver& driver = meter.driver();
     QObject::connect(&driver, &MeterDriver::readingChanged, app.get(), [&] {
+        if (count > 0 && readings >= count)
+            return;  // more readings of a chunk already taken, before the loop ends
         const LiveReading& r = driver.session().reading();
         printLine(json ? jsonLine(r) : readableLine(r));
         if (count > 0 && ++readings >= count)
             QCoreApplication::exit(kExitOk);
     });
     QObject::connect(&driver, &MeterDriver::holdNoticeReceived, app.get(), [&] {
+        if (count > 0 && readings >= count)
+            return;
         const LiveReading& r = driver.session().reading();
         printLine(json ? jsonLine(r) : std::string("HOLD"));
     });

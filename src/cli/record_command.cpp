@@ -4,12 +4,20 @@
 #include "cli/progress_line.h"
 #include "cli/qt_app.h"
 
+#include "core/common/local_time.h"
 #include "core/files/data_file.h"
 #include "core/files/spreadsheet_export.h"
 #include "core/run/run_control.h"
 #include "core/samples/sampling_rates.h"
 #include "io/file_io.h"
+#include "io/journal_writer.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -25,19 +33,107 @@ struct RecordOptions {
     std::optional<std::string> xls;
 };
 
-// Writes what was recorded. Returns kExitOk, or kExitFile with the reason printed.
-int writeResults(const CliMeter& meter, const MeterSession& session, const RecordOptions& options)
+// The recovery journal of the run: every sample goes to it as it is recorded, so that a crash
+// of this process or of the machine loses nothing. It ends (its file goes) once OUT holds the
+// samples; while OUT cannot be written it stays, for the desktop program to offer back.
+class RecordJournal {
+public:
+    explicit RecordJournal(const CliMeter& meter) : m_meter(meter)
+    {
+        const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        m_folder = journalFolder(appData.toStdString());
+        m_clock.start();
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { poll(); });
+    }
+
+    void begin(double rate)
+    {
+        const WallSeconds now = QDateTime::currentSecsSinceEpoch();
+        m_writer.begin(m_folder, JournalHeader{formatSampleTime(toLocalTime(now)), rate}, now, m_clock.elapsed());
+        poll();
+    }
+
+    void append(const Sample& sample)
+    {
+        m_writer.append(sample, m_clock.elapsed());
+        poll();
+    }
+
+    // Everything appended on disk now; true when it all got there.
+    bool flush()
+    {
+        const bool done = m_writer.flush(m_clock.elapsed());
+        report();
+        return done;
+    }
+
+    void end()
+    {
+        m_timer.stop();
+        m_writer.end();
+        report();
+    }
+
+    // Where the samples are when OUT could not be written.
+    QString whereTheSamplesAre(std::size_t recorded)
+    {
+        const QString path = QString::fromStdString(m_writer.path());
+        if (flush())
+            return QString("the %1 samples recorded are kept in %2; the desktop program offers them back at its next start")
+                .arg(recorded)
+                .arg(path);
+        if (m_writer.recordsInFile() > 0)
+            return QString("only %1 of the %2 samples recorded could be kept, in %3")
+                .arg(m_writer.recordsInFile())
+                .arg(recorded)
+                .arg(path);
+        return QString("the %1 samples recorded could not be kept anywhere").arg(recorded);
+    }
+
+private:
+    void poll()
+    {
+        const SteadyMs now = m_clock.elapsed();
+        m_writer.poll(now);
+        report();
+        if (const std::optional<SteadyMs> due = m_writer.nextDue())
+            m_timer.start(static_cast<int>(std::max<SteadyMs>(0, *due - now)));
+        else
+            m_timer.stop();
+    }
+
+    void report()
+    {
+        const std::string error = m_writer.takeError();
+        if (!error.empty())
+            m_meter.say(QString("recovery journal: %1 Recording goes on in memory.").arg(QString::fromStdString(error)));
+    }
+
+    const CliMeter& m_meter;
+    std::string m_folder;
+    JournalWriter m_writer;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+};
+
+// Writes what was recorded. Returns kExitOk, or kExitFile with the reason printed. The
+// journal ends once OUT holds the samples (or nothing was recorded).
+int writeResults(const CliMeter& meter, const MeterSession& session, const RecordOptions& options, RecordJournal& journal)
 {
     const SampleTable& table = session.realTimeTable();
     if (table.empty()) {
+        journal.end();
         meter.say(QString("nothing was recorded; %1 was not written").arg(QString::fromStdString(options.out)));
         return kExitOk;
     }
     const FileWriteResult txt = writeFileAtomically(options.out, formatDataFile(table.samples()));
     if (!txt.ok()) {
         meter.say(QString::fromStdString(txt.error));
+        meter.say(journal.whereTheSamplesAre(table.size()));
         return kExitFile;
     }
+    journal.end();
     if (options.xls) {
         const FileWriteResult xls = writeFileAtomically(
             *options.xls, formatSpreadsheet(table.samples(), session.runStatistics(), SpreadsheetVariant::Monitoring));
@@ -90,9 +186,14 @@ int runRecord(const std::vector<std::string>& words)
     session.setHoldEndsRun(false);  // HOLD pauses recording; the run goes on until the count
     session.runControl().setGroupNumber(static_cast<int>(options.count));
 
+    RecordJournal journal(meter);
+    QObject::connect(&driver, &MeterDriver::runStarted, app.get(), [&](double rate) { journal.begin(rate); });
     ProgressLine progress("slmeter record: ", "samples");
-    QObject::connect(&driver, &MeterDriver::sampleAppended, app.get(),
-                     [&](qsizetype index, bool, bool) { progress.update(static_cast<long>(index) + 1, options.count); });
+    // The journal hears of a sample before anything else does.
+    QObject::connect(&driver, &MeterDriver::sampleAppended, app.get(), [&](qsizetype index, bool, bool) {
+        journal.append(session.realTimeTable()[static_cast<std::size_t>(index)]);
+        progress.update(static_cast<long>(index) + 1, options.count);
+    });
     bool done = false;
     const auto finish = [&](int code) {
         if (done)
@@ -100,7 +201,7 @@ int runRecord(const std::vector<std::string>& words)
         done = true;
         progress.finish();
         driver.stopRun();
-        const int written = writeResults(meter, session, options);
+        const int written = writeResults(meter, session, options, journal);
         QCoreApplication::exit(written != kExitOk ? written : code);
     };
     QObject::connect(&meter, &CliMeter::ready, app.get(), [&] {

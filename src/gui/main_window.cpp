@@ -1,6 +1,7 @@
 #include "gui/main_window.h"
 
 #include "gui/about_dialog.h"
+#include "gui/gui_resources.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -20,6 +21,7 @@ namespace slm {
 
 MainWindow::MainWindow(MonitorWindow::Options options, QWidget* parent) : QMainWindow(parent)
 {
+    ensureGuiResources();
     setWindowTitle("Sound Level Meter");
     setWindowIcon(QIcon(":/icons/slmeter.svg"));
     m_monitor = new MonitorWindow(std::move(options), this);
@@ -178,6 +180,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The user let the data go (or there were none): the recovery journal ends cleanly.
+    m_monitor->endJournal();
     event->accept();
 }
 

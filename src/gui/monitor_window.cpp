@@ -1,5 +1,7 @@
 #include "gui/monitor_window.h"
 
+#include "core/common/local_time.h"
+#include "core/samples/group_list.h"
 #include "core/samples/sampling_rates.h"
 #include "gui/color_settings_dialog.h"
 #include "gui/color_settings_store.h"
@@ -13,18 +15,23 @@
 #include "gui/readouts.h"
 #include "gui/run_setup_dialog.h"
 #include "gui/sample_table_model.h"
+#include "io/journal_recovery.h"
+#include "io/journal_writer.h"
 #include "link/meter_driver.h"
 #include "link/udev_port_lister.h"
 #include "sim/meter_simulator.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace slm {
@@ -39,14 +46,26 @@ MonitorWindow::MonitorWindow(Options options, QWidget* parent)
     : QWidget(parent),
       m_files(std::move(options.fileDialogs)),
       m_watchDevices(options.watchDevices),
-      m_simulatorOptions(std::move(options.simulator))
+      m_simulatorOptions(std::move(options.simulator)),
+      m_journal(std::make_unique<JournalWriter>())
 {
+    m_journalFolder = options.journalFolder;
+    if (m_journalFolder.isEmpty()) {
+        const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        m_journalFolder = QString::fromStdString(slm::journalFolder(appData.toStdString()));
+    }
+    m_journalClock.start();
+    m_journalTimer = new QTimer(this);
+    m_journalTimer->setSingleShot(true);
+    connect(m_journalTimer, &QTimer::timeout, this, &MonitorWindow::pollJournal);
+
     m_driver = std::make_unique<MeterDriver>(this);
     std::unique_ptr<PortLister> lister = std::move(options.portLister);
     if (!lister)
         lister = std::make_unique<UdevPortLister>();
     m_ports = std::make_unique<PortController>(*m_driver, std::move(lister), this);
     connect(m_ports.get(), &PortController::autoPortChanged, this, &MonitorWindow::autoPortChanged);
+    connect(m_ports.get(), &PortController::statusMessage, this, &MonitorWindow::statusMessage);
 
     buildLayout();
     connectDriver();
@@ -205,6 +224,9 @@ bool MonitorWindow::startDemo()
 void MonitorWindow::onSampleAppended(qsizetype index, bool maxChanged, bool minChanged)
 {
     const SampleTable& table = session().realTimeTable();
+    // Into the journal before anything else, so a crash while drawing still keeps it.
+    m_journal->append(table[static_cast<std::size_t>(index)], m_journalClock.elapsed());
+    pollJournal();
     const SampleStatistics& st = session().runStatistics();
     m_model->rowsAppended();
     m_list->scrollToBottom();
@@ -220,6 +242,7 @@ void MonitorWindow::onSampleAppended(qsizetype index, bool maxChanged, bool minC
 
 void MonitorWindow::discardRealTimeData()
 {
+    endJournal();
     m_driver->session().discardRealTimeData();
     m_model->reset();
     m_stats->setCount(-1);
@@ -246,6 +269,7 @@ void MonitorWindow::run()
 
 void MonitorWindow::onRunStarted()
 {
+    beginJournal();
     m_stats->rateCombo()->setEnabled(false);
     GraphWidget* graph = m_graphPanel->graph();
     graph->setXMax(20);
@@ -262,6 +286,9 @@ void MonitorWindow::stop()
 
 void MonitorWindow::onRunStopped(RunStop reason)
 {
+    // The journal stays until the data are saved or discarded; what it holds goes to disk now.
+    m_journal->flush(m_journalClock.elapsed());
+    pollJournal();
     m_stats->rateCombo()->setEnabled(true);
     m_graphPanel->graph()->setRunning(false);
     const long n = static_cast<long>(session().realTimeTable().size());
@@ -269,7 +296,7 @@ void MonitorWindow::onRunStopped(RunStop reason)
     case RunStop::Command: emit statusMessage(QString("Recording stopped: %1 samples").arg(n)); break;
     case RunStop::LimitReached: emit statusMessage(QString("Recording finished: %1 samples").arg(n)); break;
     case RunStop::HoldNotice: emit statusMessage(QString("Recording stopped: the meter is on HOLD (%1 samples)").arg(n)); break;
-    case RunStop::LinkLost: emit statusMessage(QString("Recording stopped: the meter went silent (%1 samples)").arg(n)); break;
+    case RunStop::LinkLost: emit statusMessage(QString("Recording stopped: the link to the meter was lost (%1 samples)").arg(n)); break;
     }
     emit runningChanged(false);
 }
@@ -365,7 +392,9 @@ void MonitorWindow::openFile()
 
 void MonitorWindow::saveAs()
 {
-    m_files.saveDataFile(this, session().realTimeTable().samples());
+    // Saved while recording, the file lacks what comes next: the journal goes on.
+    if (m_files.saveDataFile(this, session().realTimeTable().samples()) && !running())
+        endJournal();
 }
 
 void MonitorWindow::exportToExcel()
@@ -427,6 +456,114 @@ void MonitorWindow::showList()
     m_stack->setCurrentWidget(m_list);
     m_list->scrollToBottom();
     m_listShown = true;
+}
+
+// ---- recovery journal
+
+void MonitorWindow::beginJournal()
+{
+    if (!m_journal->isOpen()) {
+        const WallSeconds now = QDateTime::currentSecsSinceEpoch();
+        const JournalHeader header{formatSampleTime(toLocalTime(now)), session().runControl().sampleRate()};
+        m_journal->begin(m_journalFolder.toStdString(), header, now, m_journalClock.elapsed());
+        // A run goes on from the samples already in the table (none, as Run empties it first).
+        for (const Sample& s : session().realTimeTable())
+            m_journal->append(s, m_journalClock.elapsed());
+    }
+    pollJournal();
+}
+
+void MonitorWindow::pollJournal()
+{
+    const SteadyMs now = m_journalClock.elapsed();
+    m_journal->poll(now);
+    reportJournalProblem();
+    if (const std::optional<SteadyMs> due = m_journal->nextDue())
+        m_journalTimer->start(static_cast<int>(std::max<SteadyMs>(0, *due - now)));
+    else
+        m_journalTimer->stop();
+}
+
+void MonitorWindow::reportJournalProblem()
+{
+    const std::string error = m_journal->takeError();
+    if (error.empty())
+        return;
+    const QString text = QString::fromStdString(error);
+    emit statusMessage("Recovery journal: " + text);
+    // Not modal: recording must not wait for the user.
+    auto* box = new QMessageBox(QMessageBox::Warning, "Warning",
+                                QString("The recovery journal cannot be written:\n%1\n\nRecording goes on; the samples "
+                                        "are kept in memory and go to the journal as soon as it can be written. Save the "
+                                        "data to another disk if the problem stays.")
+                                    .arg(text),
+                                QMessageBox::Ok, this);
+    box->setObjectName("journalWarning");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+void MonitorWindow::endJournal()
+{
+    m_journal->end();
+    m_journalTimer->stop();
+    reportJournalProblem();
+}
+
+bool MonitorWindow::offerRecovery()
+{
+    if (running() || !session().realTimeTable().empty() || m_journal->isOpen())
+        return false;
+    std::vector<LeftJournal> left = claimLeftJournals(m_journalFolder.toStdString());
+    for (LeftJournal& journal : left) {
+        const JournalReadResult& content = journal.content();
+        QString text = QString("Recover the unsaved run of %1 with %2 samples?")
+                           .arg(QString::fromStdString(content.header.startTime))
+                           .arg(content.samples.size());
+        if (content.damagedRecords > 0)
+            text += QString("\n(%1 damaged records in %2 could not be read.)")
+                        .arg(content.damagedRecords)
+                        .arg(QString::fromStdString(journal.path()));
+        QMessageBox box(QMessageBox::Question, "Tip", text, QMessageBox::Yes | QMessageBox::No, this);
+        box.setDefaultButton(QMessageBox::Yes);
+        // Closing the question decides nothing: the journal is offered again at the next start.
+        QPushButton* later = box.addButton("Later", QMessageBox::RejectRole);
+        box.setEscapeButton(later);
+        box.exec();
+        if (box.clickedButton() == box.button(QMessageBox::Yes)) {
+            restoreRealTimeData(content.samples);
+            // The restored run is still unsaved: its journal now belongs to this window.
+            m_journal->adopt(std::move(journal), m_journalClock.elapsed());
+            reportJournalProblem();
+            return true;
+        }
+        if (box.clickedButton() == box.button(QMessageBox::No)) {
+            std::string error;
+            if (!journal.discard(&error))
+                QMessageBox::warning(this, "ERROR", QString::fromStdString(error));
+        }
+    }
+    return false;
+}
+
+void MonitorWindow::restoreRealTimeData(const SampleTable& samples)
+{
+    m_driver->session().restoreRealTimeData(samples);
+    const SampleTable& table = session().realTimeTable();
+    m_model->reset();
+    m_list->scrollToBottom();
+    m_stats->showAll(session().runStatistics(), static_cast<long>(table.size()));
+    if (!table.empty()) {
+        if (const std::optional<int> entry = sampleRateEntryIndex(table.front().sampleRate))
+            m_stats->rateCombo()->setCurrentIndex(*entry);
+    }
+    m_cursors->clear();
+    GraphWidget* graph = m_graphPanel->graph();
+    graph->clearCursors();
+    graph->fitToCanvas(table);
+    graph->redraw(table);
+    emit statusMessage(QString("Recovered %1 samples; they are not saved yet").arg(table.size()));
 }
 
 }  // namespace slm

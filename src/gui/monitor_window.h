@@ -6,6 +6,7 @@
 #include "link/port_lister.h"
 #include "sim/simulator_options.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <memory>
@@ -14,12 +15,14 @@ class QComboBox;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
+class QTimer;
 
 namespace slm {
 
 class CursorReadouts;
 class DataLoggerWindow;
 class GraphPanel;
+class JournalWriter;
 class MeterDriver;
 class MeterPanel;
 class MeterSimulator;
@@ -41,6 +44,9 @@ public:
         FileDialogs fileDialogs = FileDialogs::standard();
         bool watchDevices = true;  // follow hot-plug events
         SimulatorOptions simulator;  // how the simulated meter of startDemo() behaves
+        // Where the recovery journals of real-time runs go; empty: $SLMETER_JOURNAL_DIR, or
+        // else QStandardPaths::AppDataLocation.
+        QString journalFolder;
     };
 
     explicit MonitorWindow(Options options, QWidget* parent = nullptr);
@@ -68,6 +74,18 @@ public:
     QTableView* dataList() const { return m_list; }
     bool listShown() const { return m_listShown; }
     DataLoggerWindow* loggerWindow() const { return m_loggerWindow; }
+
+    // ---- recovery journal
+    // Every sample of a real-time run goes to a journal file as it is recorded; saving the
+    // run or discarding it ends the journal (the file goes), Stop keeps it. At start-up a
+    // journal that a crash or a power loss left behind is offered back: "Yes" restores the
+    // run exactly as recorded, "No" removes the journal, closing the question keeps it for
+    // the next start. Does nothing while a run is on or the real-time table holds samples.
+    // True when a run was restored.
+    bool offerRecovery();
+    // The clean end: the data the journal holds were saved or deliberately discarded.
+    void endJournal();
+    const QString& journalFolder() const { return m_journalFolder; }
 
 public slots:
     // Menu "Real Time(&R)".
@@ -108,6 +126,10 @@ private:
     void discardRealTimeData();
     void showLoggerWindow();
     void applyColors(const GraphColors& colors);
+    void beginJournal();
+    void pollJournal();
+    void reportJournalProblem();
+    void restoreRealTimeData(const SampleTable& samples);
 
     std::unique_ptr<MeterDriver> m_driver;
     std::unique_ptr<MeterSimulator> m_simulator;
@@ -128,6 +150,11 @@ private:
     class DownloadProgressDialog* m_progress = nullptr;
     bool m_listShown = false;
     bool m_downloadFailed = false;
+
+    std::unique_ptr<JournalWriter> m_journal;
+    QString m_journalFolder;
+    QTimer* m_journalTimer = nullptr;
+    QElapsedTimer m_journalClock;
 };
 
 }  // namespace slm

@@ -8,6 +8,10 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <climits>
+#include <utility>
+
 namespace slm {
 
 namespace {
@@ -21,15 +25,27 @@ QString portLabel(const QString& designation, const QString& path)
 
 }  // namespace
 
-PortController::PortController(MeterDriver& driver, std::unique_ptr<PortLister> lister, QWidget* dialogParent)
-    : m_driver(driver), m_lister(std::move(lister)), m_dialogParent(dialogParent)
+PortController::PortController(MeterDriver& driver, std::unique_ptr<PortLister> lister, QWidget* dialogParent,
+                               Timing timing)
+    : m_driver(driver), m_lister(std::move(lister)), m_dialogParent(dialogParent), m_timing(timing),
+      m_backoff(timing.retry)
 {
-    m_reopenTimer.setSingleShot(true);
-    m_reopenTimer.setInterval(kReopenDelayMs);
-    connect(&m_reopenTimer, &QTimer::timeout, this, [this] {
-        if (!m_driver.session().linkAlive() && !m_detectedPath.isEmpty())
-            openPort(m_detectedPath, m_detectedLabel);
+    m_clock.start();
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &PortController::attemptReconnect);
+    connect(&m_driver, &MeterDriver::linkAliveChanged, this, [this](bool alive) {
+        if (alive)
+            meterTalks();
+        else
+            meterSilent();
     });
+    connect(&m_driver, &MeterDriver::linkLost, this, [this] { meterSilent(); });
+    connect(&m_driver, &MeterDriver::runStopped, this, [this](RunStop reason) {
+        if (reason == RunStop::LinkLost)
+            m_runNote = QString("Recording stopped when the link was lost (%1 samples).")
+                            .arg(static_cast<qulonglong>(m_driver.session().realTimeTable().size()));
+    });
+    connect(&m_driver, &MeterDriver::runStarted, this, [this] { m_runNote.clear(); });
 }
 
 PortController::~PortController() = default;
@@ -46,8 +62,10 @@ void PortController::startWatching()
 void PortController::detectAndOpen()
 {
     const auto port = detectMeterPort(m_lister->listPorts());
-    if (!port)
+    if (!port) {
+        meterSilent();  // Auto mode keeps looking
         return;
+    }
     const QString path = QString::fromStdString(port->devicePath);
     openPort(path, portLabel(QString::fromStdString(port->portLabel), path));
 }
@@ -63,6 +81,9 @@ void PortController::chooseAuto()
 
 void PortController::setManual()
 {
+    m_retryTimer.stop();
+    m_backoff.linkUp();
+    m_reopened = false;
     if (m_autoPort) {
         m_autoPort = false;
         emit autoPortChanged(false);
@@ -72,7 +93,6 @@ void PortController::setManual()
 void PortController::chooseManual()
 {
     setManual();
-    m_reopenTimer.stop();
     PortDialog dialog(m_dialogParent);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -83,8 +103,15 @@ void PortController::chooseManual()
 
 bool PortController::openPort(const QString& path, const QString& label)
 {
-    if (m_driver.open(path))
+    // A port the user asked for: the waiting starts over from the first delay.
+    m_backoff.linkUp();
+    m_reopened = false;
+    if (m_driver.open(path)) {
+        remember(path);
+        meterSilent();  // until the meter talks
         return true;
+    }
+    meterSilent();
     QMessageBox box(QMessageBox::Information, "Sound Level Meter", QString("Warning:Can't open %1!").arg(label),
                     QMessageBox::Ok, m_dialogParent);
     box.setInformativeText(m_driver.errorString());
@@ -96,12 +123,102 @@ void PortController::deviceChanged()
 {
     if (!m_autoPort)
         return;
-    const auto port = detectMeterPort(m_lister->listPorts());
-    if (!port)
+    m_backoff.expedite(now(), m_timing.reopenDelayMs);
+    armTimer();
+}
+
+std::optional<qint64> PortController::nextAttemptInMs() const
+{
+    const auto due = m_backoff.due();
+    if (!m_retryTimer.isActive() || !due)
+        return std::nullopt;
+    return std::max<qint64>(0, *due - now());
+}
+
+void PortController::meterTalks()
+{
+    m_retryTimer.stop();
+    m_backoff.linkUp();
+    if (std::exchange(m_reopened, false))
+        emit statusMessage(withRunNote(QString("Reconnected to the meter on %1.").arg(m_driver.portPath())));
+}
+
+void PortController::meterSilent()
+{
+    if (!m_autoPort)
         return;
-    m_detectedPath = QString::fromStdString(port->devicePath);
-    m_detectedLabel = portLabel(QString::fromStdString(port->portLabel), m_detectedPath);
-    m_reopenTimer.start();
+    m_backoff.linkDown(now());
+    armTimer();
+}
+
+void PortController::attemptReconnect()
+{
+    if (!m_autoPort)
+        return;
+    if (m_driver.session().linkAlive()) {
+        m_backoff.linkUp();  // a device change while the meter talks: nothing to do
+        return;
+    }
+    const qint64 t = now();
+    if (!m_backoff.isDue(t)) {
+        armTimer();
+        return;
+    }
+    m_backoff.attempted(t);
+    if (const auto target = reconnectTarget()) {
+        if (m_driver.open(target->path)) {
+            remember(target->path);
+            m_reopened = true;
+        } else {
+            emit statusMessage(withRunNote(QString("%1 Trying again in %2 s.")
+                                               .arg(m_driver.errorString())
+                                               .arg((m_backoff.delayMs() + 999) / 1000)));
+        }
+    }
+    armTimer();
+}
+
+std::optional<PortController::Target> PortController::reconnectTarget()
+{
+    const auto port = reconnectPort(m_lister->listPorts(), m_lastByIdPath.toStdString(), m_lastDevicePath.toStdString());
+    if (port) {
+        const QString path = QString::fromStdString(port->devicePath);
+        return Target{path, portLabel(QString::fromStdString(port->portLabel), path)};
+    }
+    // A silent port no lister knows (a pseudo-terminal, a path typed by hand) is reopened
+    // while it is still held; once lost, its name may already belong to something else.
+    if (m_driver.isOpen())
+        return Target{m_driver.portPath(), m_driver.portPath()};
+    return std::nullopt;
+}
+
+void PortController::remember(const QString& path)
+{
+    m_lastDevicePath = path;
+    m_lastByIdPath.clear();
+    const std::string p = path.toStdString();
+    for (const SerialPortInfo& port : m_lister->listPorts()) {
+        if (port.devicePath == p || (!port.byIdPath.empty() && port.byIdPath == p)) {
+            m_lastDevicePath = QString::fromStdString(port.devicePath);
+            m_lastByIdPath = QString::fromStdString(port.byIdPath);
+            return;
+        }
+    }
+}
+
+void PortController::armTimer()
+{
+    const auto due = m_backoff.due();
+    if (!m_autoPort || !due) {
+        m_retryTimer.stop();
+        return;
+    }
+    m_retryTimer.start(static_cast<int>(std::clamp<qint64>(*due - now(), 0, INT_MAX)));
+}
+
+QString PortController::withRunNote(const QString& text) const
+{
+    return m_runNote.isEmpty() ? text : text + " " + m_runNote;
 }
 
 }  // namespace slm

@@ -103,9 +103,14 @@ void MeterDriver::onChunk(const QByteArray& bytes)
 
 void MeterDriver::onLinkLost(const QString& reason)
 {
+    // Listeners hear why first; what the session does about it (a run stopped, a download
+    // ended, the link dead) follows, unless a listener has opened a port meanwhile.
+    const std::uint64_t generation = m_session.linkGeneration();
+    emit linkLost(reason);
+    if (m_session.linkGeneration() != generation)
+        return;
     m_session.linkClosed();
     armPoll();
-    emit linkLost(reason);
 }
 
 void MeterDriver::armPoll()

@@ -32,6 +32,8 @@ public:
     bool isOpen() const { return m_link.isOpen(); }
     QString portPath() const { return m_link.portPath(); }
     QString errorString() const { return m_link.errorString(); }
+    // Bytes from the meter dropped because this thread stalled (see SerialLink).
+    std::uint64_t droppedBytes() const { return m_link.droppedBytes(); }
 
     MeterSession& session() { return m_session; }
     const MeterSession& session() const { return m_session; }
@@ -47,7 +49,9 @@ signals:
     void readingChanged();  // session().reading() holds the new reading
     void holdNoticeReceived();
     void linkAliveChanged(bool alive);
-    void linkLost(const QString& reason);  // the port was closed by a hang-up or an error
+    // The port was closed by a hang-up or an error. Emitted before the consequences for the
+    // session (runStopped(LinkLost), downloadEnded(LinkSilent), linkAliveChanged(false)).
+    void linkLost(const QString& reason);
     void runStarted(double rateSeconds);
     void runStopped(slm::RunStop reason);
     void sampleAppended(qsizetype index, bool maxChanged, bool minChanged);

@@ -70,26 +70,61 @@ std::string friendlyNameFor(const SerialPortInfo& port)
     return name + " (" + port.portName + ")";
 }
 
-std::optional<DetectedPort> detectMeterPort(const std::vector<SerialPortInfo>& ports)
+namespace {
+
+// The port as detection sees it: a bridge with a port designation, or nullopt.
+std::optional<DetectedPort> asBridge(const SerialPortInfo& port)
 {
     const std::size_t nameLength = std::strlen(kBridgeName);
+    if (port.friendlyName.compare(0, nameLength, kBridgeName) != 0 || port.friendlyName.size() < nameLength)
+        return std::nullopt;
+    const std::string label = trim(port.friendlyName.substr(nameLength), "(COM) ");
+    if (label.empty())
+        return std::nullopt;
+    std::string path = port.devicePath;
+    if (path.empty()) {
+        const auto fromLabel = portPathFromUserText(allDigits(label) ? "COM" + label : label);
+        if (!fromLabel)
+            return std::nullopt;
+        path = *fromLabel;
+    }
+    return DetectedPort{path, label, port.byIdPath};
+}
+
+}  // namespace
+
+std::optional<DetectedPort> detectMeterPort(const std::vector<SerialPortInfo>& ports)
+{
     std::optional<DetectedPort> found;
     for (const SerialPortInfo& port : ports) {
-        if (port.friendlyName.compare(0, nameLength, kBridgeName) != 0 || port.friendlyName.size() < nameLength)
-            continue;
-        const std::string label = trim(port.friendlyName.substr(nameLength), "(COM) ");
-        if (label.empty())
-            continue;
-        std::string path = port.devicePath;
-        if (path.empty()) {
-            const auto fromLabel = portPathFromUserText(allDigits(label) ? "COM" + label : label);
-            if (!fromLabel)
-                continue;
-            path = *fromLabel;
-        }
-        found = DetectedPort{path, label};
+        if (auto bridge = asBridge(port))
+            found = std::move(bridge);
     }
     return found;
+}
+
+std::optional<DetectedPort> reconnectPort(const std::vector<SerialPortInfo>& ports, const std::string& lastByIdPath,
+                                          const std::string& lastDevicePath)
+{
+    if (!lastByIdPath.empty()) {
+        for (const SerialPortInfo& port : ports) {
+            if (port.byIdPath != lastByIdPath)
+                continue;
+            const auto bridge = asBridge(port);
+            return DetectedPort{port.byIdPath, bridge ? bridge->portLabel : port.portName, port.byIdPath};
+        }
+    }
+    if (!lastDevicePath.empty()) {
+        for (const SerialPortInfo& port : ports) {
+            // A node that now carries another by-id name is another device.
+            if (!lastByIdPath.empty() && !port.byIdPath.empty())
+                continue;
+            auto bridge = asBridge(port);
+            if (bridge && bridge->devicePath == lastDevicePath)
+                return bridge;
+        }
+    }
+    return detectMeterPort(ports);
 }
 
 std::string formatPortList(const std::vector<SerialPortInfo>& ports)

@@ -24,6 +24,7 @@ std::string friendlyNameFor(const SerialPortInfo& port);
 struct DetectedPort {
     std::string devicePath;  // the port to open
     std::string portLabel;   // what followed the bridge name, trimmed of "(COM) ": "ttyUSB0", "12"
+    std::string byIdPath;    // the port's stable /dev/serial/by-id name, or "" when it has none
 };
 
 // The meter's port among ports: the LAST entry whose friendly name starts with exactly
@@ -31,6 +32,18 @@ struct DetectedPort {
 // name designate no port and are skipped. An entry without a device path takes the path
 // that portPathFromUserText gives its designation ("(COM12)" -> /dev/ttyUSB12).
 std::optional<DetectedPort> detectMeterPort(const std::vector<SerialPortInfo>& ports);
+
+// The port to reopen in Auto mode for the meter last opened as lastDevicePath, whose by-id
+// name was lastByIdPath ("" when it had none):
+//  1. the listed port with that by-id name, to be opened by that name: the name follows the
+//     meter to whatever device node the kernel gave it when it came back;
+//  2. else lastDevicePath when it is still listed as the meter's bridge (detection's rule)
+//     and does not carry a different by-id name;
+//  3. else what detectMeterPort picks (a newly plugged bridge).
+// A by-id name or device path that is no longer listed is never reopened blindly: another
+// device may have taken it. nullopt when nothing qualifies.
+std::optional<DetectedPort> reconnectPort(const std::vector<SerialPortInfo>& ports, const std::string& lastByIdPath,
+                                          const std::string& lastDevicePath);
 
 // The listing of "slmeter ports": one line per port, "<mark> <devicePath>\t<friendlyName>\t
 // <vendorId>:<productId>" (or "-" for a port without USB ids), each ending in a newline. The

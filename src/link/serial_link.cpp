@@ -14,8 +14,11 @@ namespace slm {
 
 namespace {
 
-constexpr int kChunkBytes = 20;
-constexpr int kChunkGapMs = 100;
+// A chunk ends at 20 bytes or after a short quiet gap. At 9600 baud one byte takes about
+// 1 ms, so 5 ms of silence means the meter's burst is over. (A 100 ms gap, as a classic
+// VTIME=1 read would use, holds a frame back until the next one arrives whenever the chunk
+// boundaries drift off the frame boundaries.)
+constexpr int kChunkGapMs = 5;
 constexpr int kWriteTimeoutMs = 1000;
 
 std::string systemReason(int err)
@@ -29,12 +32,19 @@ void signalEventFd(int fd)
     [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
 }
 
+void drainEventFd(int fd)
+{
+    std::uint64_t counter = 0;
+    [[maybe_unused]] const ssize_t n = ::read(fd, &counter, sizeof counter);
+}
+
 }  // namespace
 
 SerialLink::SerialLink(QObject* parent)
     : QObject(parent)
 {
     m_notifyFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_roomFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_notifyFd >= 0) {
         m_notifier = new QSocketNotifier(m_notifyFd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &SerialLink::deliver);
@@ -47,6 +57,8 @@ SerialLink::~SerialLink()
     delete m_notifier;
     if (m_notifyFd >= 0)
         ::close(m_notifyFd);
+    if (m_roomFd >= 0)
+        ::close(m_roomFd);
 }
 
 bool SerialLink::open(const QString& path, const LineSettings& settings)
@@ -56,7 +68,7 @@ bool SerialLink::open(const QString& path, const LineSettings& settings)
     m_errorString.clear();
 
     const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd < 0 || m_notifyFd < 0) {
+    if (wakeFd < 0 || m_notifyFd < 0 || m_roomFd < 0) {
         m_errorString = QStringLiteral("Can't open %1: %2.").arg(path, QString::fromStdString(systemReason(errno)));
         if (wakeFd >= 0)
             ::close(wakeFd);
@@ -76,8 +88,15 @@ bool SerialLink::open(const QString& path, const LineSettings& settings)
     }
 
     m_wakeFd = wakeFd;
-    const std::uint64_t session = ++m_session;
-    m_reader = std::thread([this, fd, wakeFd, session, devicePath] { readerLoop(fd, wakeFd, session, devicePath); });
+    ReaderState state;
+    state.fd = fd;
+    state.wakeFd = wakeFd;
+    state.session = ++m_session;
+    state.limits = m_limits;
+    state.limits.maxChunks = std::max<std::size_t>(1, state.limits.maxChunks);
+    state.limits.stallMs = std::max(0, state.limits.stallMs);
+    drainEventFd(m_roomFd);
+    m_reader = std::thread([this, state, devicePath] { readerLoop(state, devicePath); });
     return true;
 }
 
@@ -103,6 +122,13 @@ void SerialLink::close()
     ++m_session;
     std::lock_guard lock(m_queueMutex);
     m_queue.clear();
+    m_readerWaiting = false;
+}
+
+std::uint64_t SerialLink::droppedBytes() const
+{
+    std::lock_guard lock(m_queueMutex);
+    return m_droppedBytes;
 }
 
 bool SerialLink::isOpen() const
@@ -142,23 +168,77 @@ qint64 SerialLink::write(const QByteArray& data)
     return done;
 }
 
-void SerialLink::post(Delivery delivery)
+void SerialLink::post(const Delivery& delivery)
 {
+    bool wasEmpty = false;
     {
         std::lock_guard lock(m_queueMutex);
-        m_queue.push_back(std::move(delivery));
+        wasEmpty = m_queue.empty();
+        m_queue.push_back(delivery);
     }
-    signalEventFd(m_notifyFd);
+    // The owner takes the whole queue on each wake-up, so only a chunk put into an empty
+    // queue needs to wake it.
+    if (wasEmpty)
+        signalEventFd(m_notifyFd);
+}
+
+SerialLink::Room SerialLink::awaitRoom(ReaderState& state)
+{
+    using Clock = std::chrono::steady_clock;
+    std::unique_lock lock(m_queueMutex);
+    if (state.stalled && m_taken != state.takenAtStall)
+        state.stalled = false;  // the owner thread is back
+    if (m_queue.size() < state.limits.maxChunks)
+        return Room::Ready;
+    if (!state.stalled) {
+        m_readerWaiting = true;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(state.limits.stallMs);
+        for (;;) {
+            lock.unlock();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            // Events 0 on the device: only a hang-up or an error wakes us there.
+            pollfd fds[3] = {{state.fd, 0, 0}, {state.wakeFd, POLLIN, 0}, {m_roomFd, POLLIN, 0}};
+            const int r = ::poll(fds, 3, static_cast<int>(std::max<long long>(0, left)));
+            if (r > 0 && (fds[2].revents & POLLIN))
+                drainEventFd(m_roomFd);
+            lock.lock();
+            if (r > 0 && fds[1].revents != 0) {
+                m_readerWaiting = false;
+                return Room::Stop;
+            }
+            if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+                m_readerWaiting = false;
+                return Room::HungUp;
+            }
+            if (m_queue.size() < state.limits.maxChunks) {
+                m_readerWaiting = false;
+                return Room::Ready;
+            }
+            if (r == 0 && Clock::now() >= deadline)
+                break;
+        }
+        m_readerWaiting = false;
+        state.stalled = true;
+        state.takenAtStall = m_taken;
+    }
+    // Stalled: the newest data is worth more than the oldest.
+    while (m_queue.size() >= state.limits.maxChunks) {
+        m_droppedBytes += m_queue.front().size;
+        m_queue.pop_front();
+    }
+    return Room::Ready;
 }
 
 void SerialLink::deliver()
 {
-    std::uint64_t counter = 0;
-    [[maybe_unused]] const ssize_t n = ::read(m_notifyFd, &counter, sizeof counter);
+    drainEventFd(m_notifyFd);
     std::deque<Delivery> batch;
     {
         std::lock_guard lock(m_queueMutex);
         batch.swap(m_queue);
+        ++m_taken;
+        if (m_readerWaiting)
+            signalEventFd(m_roomFd);
     }
     // A slot may close or reopen the link: every item is checked against the session as it
     // is then.
@@ -166,35 +246,58 @@ void SerialLink::deliver()
         if (d.session != m_session)
             continue;
         if (!d.lost) {
-            emit chunkReceived(QByteArray(d.bytes.data(), static_cast<qsizetype>(d.bytes.size())));
+            emit chunkReceived(QByteArray(d.chunk.data(), d.size));
             continue;
         }
         stopReader();  // the reader has returned or is returning: the join is immediate
         ++m_session;
-        emit linkLost(QString::fromStdString(d.bytes));
+        QString reason;
+        {
+            std::lock_guard lock(m_queueMutex);
+            reason = QString::fromStdString(m_lossReason);
+        }
+        emit linkLost(reason);
     }
 }
 
-void SerialLink::readerLoop(int fd, int wakeFd, std::uint64_t session, const std::string& path)
+void SerialLink::readerLoop(ReaderState state, const std::string& path)
 {
-    char buffer[kChunkBytes];
+    const int fd = state.fd;
+    Delivery chunk;
+    chunk.session = state.session;
     int have = 0;
-    auto flushChunk = [&] {
-        if (have > 0)
-            post(Delivery{session, false, std::string(buffer, static_cast<std::size_t>(have))});
+    // Queues the chunk collected so far, waiting for room unless `force` (the last chunk
+    // before a loss may exceed the bound by one).
+    enum class Flush { Done, Stop, HungUp };
+    auto flushChunk = [&](bool force) {
+        if (have == 0)
+            return Flush::Done;
+        const Room room = force ? Room::Ready : awaitRoom(state);
+        if (room == Room::Stop)
+            return Flush::Stop;  // close(): a partial chunk is no longer wanted
+        chunk.size = static_cast<std::uint8_t>(have);
+        post(chunk);
         have = 0;
+        return room == Room::HungUp ? Flush::HungUp : Flush::Done;
     };
     auto lose = [&](const std::string& why) {
-        flushChunk();
+        flushChunk(true);
         {
             std::lock_guard lock(m_portMutex);
             m_port.close();
         }
-        post(Delivery{session, true, "The connection to " + path + " was lost: " + why + "."});
+        {
+            std::lock_guard lock(m_queueMutex);
+            m_lossReason = "The connection to " + path + " was lost: " + why + ".";
+        }
+        Delivery loss;
+        loss.session = state.session;
+        loss.lost = true;
+        post(loss);
     };
 
     for (;;) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        pollfd fds[2] = {{fd, POLLIN, 0}, {state.wakeFd, POLLIN, 0}};
         const int r = ::poll(fds, 2, have > 0 ? kChunkGapMs : -1);
         if (r < 0) {
             if (errno == EINTR)
@@ -205,7 +308,11 @@ void SerialLink::readerLoop(int fd, int wakeFd, std::uint64_t session, const std
         if (fds[1].revents != 0)
             return;  // close(): a partial chunk is no longer wanted
         if (r == 0) {
-            flushChunk();
+            const Flush f = flushChunk(false);
+            if (f == Flush::HungUp)
+                lose("the device hung up");
+            if (f != Flush::Done)
+                return;
             continue;
         }
         const short ev = fds[0].revents;
@@ -215,11 +322,14 @@ void SerialLink::readerLoop(int fd, int wakeFd, std::uint64_t session, const std
         }
         if (!(ev & (POLLIN | POLLHUP | POLLERR)))
             continue;
-        const ssize_t n = ::read(fd, buffer + have, static_cast<size_t>(kChunkBytes - have));
+        const ssize_t n = ::read(fd, chunk.chunk.data() + have, static_cast<size_t>(kChunkBytes - have));
         if (n > 0) {
             have += static_cast<int>(n);
-            if (have == kChunkBytes)
-                flushChunk();
+            const Flush f = have == kChunkBytes ? flushChunk(false) : Flush::Done;
+            if (f == Flush::HungUp)
+                lose("the device hung up");
+            if (f != Flush::Done)
+                return;
             continue;
         }
         if (n == 0) {

@@ -22,6 +22,7 @@ constexpr std::uint8_t kHoldNotice = 0xFF;
 constexpr std::size_t kMaxFrameCuts = 2;
 constexpr std::size_t kMaxAnswerCuts = 8;
 constexpr auto kStaleFrame = std::chrono::seconds(1);
+constexpr int kUnpacedBatch = 16;
 
 // Bytes that can never form A5 0D, FF, BB, DD or AC, whatever surrounds them, even in hex
 // text: both nibbles are digits, C or E.
@@ -329,11 +330,12 @@ void MeterSimulator::receive(const std::uint8_t* data, std::size_t size)
 }
 
 void MeterSimulator::queue(std::vector<std::uint8_t> bytes, bool live, bool answer, std::size_t maxCuts,
-                           Clock::time_point now)
+                           Clock::time_point now, bool hold)
 {
     Outgoing out;
     out.live = live;
     out.answer = answer;
+    out.hold = hold;
     out.created = now;
     bool chunks = false;
     {
@@ -357,14 +359,18 @@ void MeterSimulator::queueFrame(Clock::time_point now)
     bool garbage = false;
     {
         std::lock_guard lock(m_mutex);
-        const double seconds = std::chrono::duration<double>(now - m_startTime).count();
+        double seconds = std::chrono::duration<double>(now - m_startTime).count();
+        auto wall = static_cast<WallSeconds>(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+        if (m_options.unpaced) {
+            seconds = static_cast<double>(m_unpacedFrames++) / std::clamp(m_options.framesPerSecond, 0.1, 100.0);
+            wall = m_startWall + static_cast<WallSeconds>(seconds);
+        }
         c.level = m_model.show(m_options.profile.levelAt(seconds));
         c.indicators = m_model.indicators();
         c.over = m_model.over();
         c.under = m_model.under();
         garbage = m_options.garbage;
-        const auto wall = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-        const LocalTime clock = toLocalTime(static_cast<WallSeconds>(wall) + m_options.clockOffsetSeconds);
+        const LocalTime clock = toLocalTime(wall + m_options.clockOffsetSeconds);
         c.hour = clock.hour;
         c.minute = clock.minute;
         c.second = clock.second;
@@ -387,10 +393,12 @@ bool MeterSimulator::flush(Clock::time_point now, Clock::time_point* nextWrite)
 {
     int chunkGapMs = 0;
     std::function<void(std::span<const std::uint8_t>)> onFrameSent;
+    std::function<void()> onHoldNoticeSent;
     {
         std::lock_guard lock(m_mutex);
         chunkGapMs = m_options.chunkGapMs;
         onFrameSent = m_options.onFrameSent;
+        onHoldNoticeSent = m_options.onHoldNoticeSent;
     }
     while (!m_queue.empty()) {
         Outgoing& out = m_queue.front();
@@ -411,6 +419,7 @@ bool MeterSimulator::flush(Clock::time_point now, Clock::time_point* nextWrite)
         if (n <= 0)
             return false;  // EAGAIN: the terminal is full; anything else shows up on poll
         out.written += static_cast<std::size_t>(n);
+        m_bytesSent.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
         if (out.written < end)
             continue;
         if (out.written < out.bytes.size()) {
@@ -427,6 +436,8 @@ bool MeterSimulator::flush(Clock::time_point now, Clock::time_point* nextWrite)
         }
         if (out.live && onFrameSent && out.bytes.size() >= LiveFrameWriter::kFrameSize)
             onFrameSent(std::span<const std::uint8_t>(out.bytes).last(LiveFrameWriter::kFrameSize));
+        if (out.hold && onHoldNoticeSent)
+            onHoldNoticeSent();
         m_queue.pop_front();
     }
     return true;
@@ -435,6 +446,8 @@ bool MeterSimulator::flush(Clock::time_point now, Clock::time_point* nextWrite)
 void MeterSimulator::run()
 {
     m_startTime = Clock::now();
+    m_startWall = static_cast<std::int64_t>(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+    m_unpacedFrames = 0;
     Clock::time_point nextFrame = m_startTime;
     Clock::time_point nextWrite = m_startTime;
     bool waitWritable = false;
@@ -448,6 +461,7 @@ void MeterSimulator::run()
         int answers = 0;
         std::vector<LoggerGroup> groups;
         Clock::duration period{};
+        bool unpaced = false;
         {
             std::lock_guard lock(m_mutex);
             if (m_hangUpRequested && !m_hungUp) {
@@ -464,6 +478,7 @@ void MeterSimulator::run()
                 groups = m_options.loggerGroups;
             const double fps = std::clamp(m_options.framesPerSecond, 0.1, 100.0);
             period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+            unpaced = m_options.unpaced;
         }
 
         if (hungUp) {
@@ -475,14 +490,20 @@ void MeterSimulator::run()
         }
 
         for (int i = 0; i < holdNotices; ++i)
-            queue({kHoldNotice}, false, false, 0, now);
+            queue({kHoldNotice}, false, false, 0, now, true);
         for (int i = 0; i < answers; ++i) {
             auto answer = encodeLoggerAnswer(groups);
             if (answer)
                 queue(std::move(*answer), false, true, kMaxAnswerCuts, now);
         }
 
-        if (now >= nextFrame) {
+        if (unpaced) {
+            // A few frames at a time, so that the loop's own cost is shared.
+            if (!silent && m_queue.empty()) {
+                for (int i = 0; i < kUnpacedBatch; ++i)
+                    queueFrame(now);
+            }
+        } else if (now >= nextFrame) {
             if (!silent && m_queue.empty())
                 queueFrame(now);
             nextFrame += period;
@@ -495,8 +516,10 @@ void MeterSimulator::run()
             waitWritable = !flush(now, &nextWrite);
 
         int timeout = msUntil(now, nextFrame);
+        if (unpaced)  // at once, unless the terminal is full (stale frames are replaced now and then)
+            timeout = silent || waitWritable ? 1000 : 0;
         if (!silent && !m_queue.empty() && !waitWritable && nextWrite > now)
-            timeout = std::min(timeout, msUntil(now, nextWrite));
+            timeout = unpaced ? msUntil(now, nextWrite) : std::min(timeout, msUntil(now, nextWrite));
         if (silent) {
             std::lock_guard lock(m_mutex);
             timeout = std::min(timeout, msUntil(now, m_silentUntil));

@@ -68,6 +68,7 @@ public:
     int downloadRequests() const;                    // 5A AC pairs received
     int downloadsAnswered() const;                   // answers (dump or empty logger) fully sent
     std::uint64_t framesSent() const;
+    std::uint64_t bytesSent() const { return m_bytesSent.load(std::memory_order_relaxed); }  // everything written
     bool isHungUp() const;
 
     // Block until the condition holds or the timeout passes; true when it holds.
@@ -84,6 +85,7 @@ private:
         std::size_t written = 0;
         bool live = false;    // a live frame: dropped when it could not start within a second
         bool answer = false;  // a download answer
+        bool hold = false;    // a hold notice
         Clock::time_point created;
     };
 
@@ -91,7 +93,8 @@ private:
     void wake();  // interrupts the meter thread's wait; takes m_mutex
     void receive(const std::uint8_t* data, std::size_t size);
     void queueFrame(Clock::time_point now);
-    void queue(std::vector<std::uint8_t> bytes, bool live, bool answer, std::size_t maxCuts, Clock::time_point now);
+    void queue(std::vector<std::uint8_t> bytes, bool live, bool answer, std::size_t maxCuts, Clock::time_point now,
+               bool hold = false);
     // Writes what it can; returns false when the terminal is full (wait for POLLOUT).
     bool flush(Clock::time_point now, Clock::time_point* nextWrite);
     void closeTerminal();
@@ -103,6 +106,7 @@ private:
     int m_keepAlive = -1;  // our own slave descriptor: the master sees no hang-up while no program has the port
     int m_wakeFd = -1;
     std::atomic<bool> m_stopping{false};
+    std::atomic<std::uint64_t> m_bytesSent{0};
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
@@ -129,6 +133,8 @@ private:
     std::deque<Outgoing> m_queue;
     std::mt19937 m_rng;
     Clock::time_point m_startTime;
+    std::int64_t m_startWall = 0;          // the PC's clock at the start, seconds
+    std::uint64_t m_unpacedFrames = 0;     // frames queued in unpaced mode: the virtual clock
 };
 
 }  // namespace slm

@@ -43,6 +43,8 @@ const char* simulatorUsage()
            "on its first line, then runs until interrupted (SIGINT or SIGTERM).\n"
            "\n"
            "  --rate N           live frames per second (0.1..100, default 10)\n"
+           "  --unpaced          send frames as fast as the port takes them; their levels and\n"
+           "                     clock still advance 1/N s per frame (for soak tests)\n"
            "  --level DB         a constant level (default: a sound-like wave)\n"
            "  --wave BASE        a sound-like wave around BASE dB (default 60)\n"
            "  --seed N           seed of the wave, the chunking and the garbage (default 1)\n"
@@ -62,7 +64,8 @@ const char* simulatorUsage()
            "  --silence-at S --silence-for D   send nothing for D seconds from S seconds on\n"
            "  --hang-up-at S     hang up S seconds after the start, then exit\n"
            "  --verbose          report received keys and download requests on stderr\n"
-           "  --frame-log FILE   write every live frame sent to FILE, one line of hex bytes each\n"
+           "  --frame-log FILE   write every live frame sent to FILE, one line of hex bytes each,\n"
+           "                     and each hold notice sent as the line ff, in the order sent\n"
            "  --help             this text\n";
 }
 
@@ -100,6 +103,8 @@ std::optional<SimulatorArguments> parseSimulatorArguments(const std::vector<std:
             a.options.garbage = true;
         } else if (w == "--verbose") {
             a.verbose = true;
+        } else if (w == "--unpaced") {
+            a.options.unpaced = true;
         } else if (w == "--rate" || w == "--level" || w == "--wave" || w == "--hold-every" || w == "--silence-at"
                    || w == "--silence-for" || w == "--hang-up-at") {
             if (!value(&v) || !toNumber(v, &d))

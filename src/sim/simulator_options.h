@@ -16,6 +16,10 @@ namespace slm {
 // through MeterSimulator's methods.
 struct SimulatorOptions {
     double framesPerSecond = 10.0;  // live frames per second, 0.1 .. 100
+    // Frames as fast as the terminal takes them (soak tests). Their level and clock still
+    // follow framesPerSecond: frame n shows the level and time of n / framesPerSecond seconds
+    // after the start, as if paced.
+    bool unpaced = false;
     LevelProfile profile = LevelProfile::wave(1);
     MeterModel::Indicators indicators;  // the display at power-on
     LiveFrameWriter::DisplayTags displayTags = LiveFrameWriter::DisplayTags::DigitsAndBar;
@@ -33,6 +37,9 @@ struct SimulatorOptions {
     // Called on the simulator's thread with the 20 bytes of every live frame once it has been
     // written whole to the terminal (frames dropped unread are not reported).
     std::function<void(std::span<const std::uint8_t>)> onFrameSent;
+    // Called on the simulator's thread once a hold notice (FF) has been written, in order
+    // with onFrameSent.
+    std::function<void()> onHoldNoticeSent;
 };
 
 }  // namespace slm

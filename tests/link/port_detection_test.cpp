@@ -142,6 +142,54 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"OnBoard", usb("", "", "serial", "", ""), false, "Serial port (ttyUSB0)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+SerialPortInfo bridge(const std::string& path, const std::string& byId)
+{
+    SerialPortInfo p = entry(path, kBridgeName + std::string(" (") + path.substr(5) + ")");
+    p.portName = path.substr(5);
+    p.byIdPath = byId;
+    return p;
+}
+
+// The meter last opened was /dev/ttyUSB0, by-id name kMeterId.
+const std::string kMeterId = "/dev/serial/by-id/usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_Controller_0001-if00-port0";
+const std::string kOtherId = "/dev/serial/by-id/usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_Controller_0002-if00-port0";
+
+TEST(ReconnectPort, PrefersTheSameMeterByItsStableName)
+{
+    struct Case {
+        const char* name;
+        std::vector<SerialPortInfo> ports;
+        std::string lastById;
+        std::optional<std::string> open;  // expected path to open
+        std::string byId;                 // expected by-id name of the choice
+    };
+    const Case cases[] = {
+        {"the meter came back on a new node, another bridge listed after it",
+         {bridge("/dev/ttyUSB1", kMeterId), bridge("/dev/ttyUSB2", kOtherId)}, kMeterId, kMeterId, kMeterId},
+        {"the meter came back, a plain port listed after it",
+         {bridge("/dev/ttyUSB3", kMeterId), entry("/dev/ttyS0", "Serial port (ttyS0)")}, kMeterId, kMeterId, kMeterId},
+        {"another meter took the old node: it is not taken for the meter, detection decides",
+         {bridge("/dev/ttyUSB0", kOtherId), bridge("/dev/ttyUSB1", "")}, kMeterId, "/dev/ttyUSB1", ""},
+        {"the old node is still the meter's bridge without a by-id name",
+         {bridge("/dev/ttyUSB0", ""), bridge("/dev/ttyUSB5", "")}, "", "/dev/ttyUSB0", ""},
+        {"the old node now belongs to another kind of device: a new bridge is detected instead",
+         {entry("/dev/ttyUSB0", "FTDI FT232R USB UART (ttyUSB0)"), bridge("/dev/ttyUSB1", "")}, "", "/dev/ttyUSB1", ""},
+        {"a different bridge with another name: detection's choice",
+         {bridge("/dev/ttyUSB4", kOtherId)}, kMeterId, "/dev/ttyUSB4", kOtherId},
+        {"nothing listed", {}, kMeterId, std::nullopt, ""},
+        {"only other kinds of ports", {entry("/dev/ttyUSB0", "FTDI FT232R USB UART (ttyUSB0)")}, kMeterId, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        const auto found = reconnectPort(c.ports, c.lastById, "/dev/ttyUSB0");
+        ASSERT_EQ(found.has_value(), c.open.has_value()) << c.name;
+        if (!found)
+            continue;
+        EXPECT_EQ(found->devicePath, *c.open) << c.name;
+        EXPECT_EQ(found->byIdPath, c.byId) << c.name;
+        EXPECT_FALSE(found->portLabel.empty()) << c.name;
+    }
+}
+
 TEST(FormatPortList, MarksTheMetersBridgeAndListsIds)
 {
     SerialPortInfo s0 = entry("/dev/ttyS0", "Serial port (ttyS0)");

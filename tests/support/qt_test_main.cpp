@@ -1,6 +1,7 @@
 // Runs GoogleTest inside a QApplication so widget tests can create windows.
 // The platform defaults to "offscreen" so the tests need no display.
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,11 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     QApplication::setApplicationName("slmeter-tests");
+    // Windows left with recorded samples keep their recovery journals; each test process
+    // gets its own folder for them, gone at the end, unless the caller chose one.
+    QTemporaryDir journals;
+    if (journals.isValid())
+        ::setenv("SLMETER_JOURNAL_DIR", journals.path().toLocal8Bit().constData(), 0);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 #include "core/protocol/meter_commands.h"
 
 #include <type_traits>
+#include <utility>
 
 namespace slm {
 
@@ -164,6 +165,15 @@ void MeterSession::discardRealTimeData()
 {
     m_realTimeTable.clear();
     m_runStatistics.reset();
+}
+
+bool MeterSession::restoreRealTimeData(SampleTable table)
+{
+    if (m_run.running())
+        return false;
+    m_runStatistics = statisticsOf(table);
+    m_realTimeTable = std::move(table);
+    return true;
 }
 
 bool MeterSession::pressKey(int keyIndex, SteadyMs now)

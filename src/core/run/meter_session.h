@@ -91,6 +91,10 @@ public:
     void setHoldEndsRun(bool on) { m_holdEndsRun = on; }
     // Empties the real-time table and resets the run statistics.
     void discardRealTimeData();
+    // Puts the samples of an earlier run (a recovered journal) in place of the real-time
+    // table, with the statistics recomputed as if each had just been recorded. Refused
+    // (false, nothing changes) while a run is on.
+    bool restoreRealTimeData(SampleTable table);
     // Sends a meter key (0 Stop, 1 REC, 2 MaxMin, 3 FastSlow, 4 Level, 5 AC); false when
     // ignored (dead link, unknown key, the key still repeating).
     bool pressKey(int keyIndex, SteadyMs now);

@@ -158,6 +158,37 @@ TEST_F(MeterSessionTest, DiscardEmptiesTheTableAndResetsStatistics)
     EXPECT_TRUE(session.runStatistics().maxTime.empty());
 }
 
+// A recovered run must come back as if it had just been recorded: same table, same read-outs.
+TEST_F(MeterSessionTest, RestoredTableGetsTheStatisticsItWasRecordedWith)
+{
+    const struct {
+        std::uint8_t hi, lo, weighting;
+    } levels[] = {{0x04, 0x53, 0x1B}, {0x06, 0x00, 0x1C}, {0x03, 0x01, 0x1B}, {0x06, 0x00, 0x1B}};
+    session.receive(liveFrame(0x04, 0x53, 0x1B, {}), 6000, 6000000);
+    ASSERT_TRUE(session.startRun(0.5));
+    WallSeconds now = 6000;
+    for (const auto& l : levels) {
+        session.receive(liveFrame(l.hi, l.lo, l.weighting, {}), now, now * 1000);
+        session.samplingTick(now++);
+    }
+    session.stopRun();
+    ASSERT_EQ(session.runStatistics().minValue, 30.1);
+    ASSERT_EQ(session.runStatistics().maxUnit, "dBC");
+    const SampleTable recorded = session.realTimeTable();
+    const SampleStatistics recordedStats = session.runStatistics();
+    session.discardRealTimeData();
+
+    ASSERT_TRUE(session.restoreRealTimeData(recorded));
+    EXPECT_EQ(session.realTimeTable(), recorded);
+    EXPECT_EQ(session.runStatistics(), recordedStats);
+
+    // Never under a run that is recording.
+    ASSERT_TRUE(session.startRun(0.5));
+    EXPECT_FALSE(session.restoreRealTimeData(SampleTable({recorded[0]})));
+    EXPECT_EQ(session.realTimeTable(), recorded);
+    EXPECT_EQ(session.runStatistics(), recordedStats);
+}
+
 TEST_F(MeterSessionTest, DownloadFillsTheLoggerTable)
 {
     frame(6000);

@@ -1,0 +1,289 @@
+// The monitoring window's recovery journal: written while a run records, ended by Save and by
+// the deliberate discards, kept by Stop and by a crash, and offered back at the next start.
+#include "gui/main_window.h"
+#include "gui/monitor_window.h"
+
+#include "core/files/journal.h"
+#include "gui/graph_panel.h"
+#include "gui/graph_widget.h"
+#include "gui/readouts.h"
+#include "io/file_io.h"
+#include "link/meter_driver.h"
+#include "sim/meter_simulator.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QMessageBox>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace slm {
+namespace {
+
+class NoPorts : public PortLister {
+public:
+    std::vector<SerialPortInfo> listPorts() override { return {}; }
+};
+
+// Answers every modal message box that shows while act() runs with button (a button the box
+// lacks closes it as Escape does); returns the texts of the boxes in order.
+QStringList answering(QMessageBox::StandardButton button, const std::function<void()>& act)
+{
+    QStringList texts;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        texts << box->text();
+        if (QAbstractButton* b = box->button(button))
+            b->click();
+        else
+            box->reject();
+    });
+    timer.start();
+    act();
+    return texts;
+}
+
+bool lockable(const QString& path)
+{
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+class JournalRecoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(journals.isValid()); }
+
+    // A main window on the simulated meter, journaling into `journals`.
+    std::unique_ptr<MainWindow> openWindow(FileDialogs dialogs = FileDialogs::standard())
+    {
+        MonitorWindow::Options o;
+        o.portLister = std::make_unique<NoPorts>();
+        o.watchDevices = false;
+        o.simulator.profile = LevelProfile::wave(7);
+        o.simulator.framesPerSecond = 20;
+        o.journalFolder = journals.path();
+        o.fileDialogs = std::move(dialogs);
+        auto window = std::make_unique<MainWindow>(std::move(o));
+        window->resize(1200, 800);
+        window->show();
+        return window;
+    }
+
+    static bool connect(MonitorWindow* m)
+    {
+        return m->startDemo() && QTest::qWaitFor([m] { return m->session().linkAlive(); }, 5000);
+    }
+
+    // Records a run of n samples at 0.1 s and waits for its end.
+    static bool record(MonitorWindow* m, int n)
+    {
+        m->driver().session().runControl().setGroupNumber(n);
+        m->statistics()->rateCombo()->setCurrentIndex(0);  // "0.1"
+        m->run();
+        return QTest::qWaitFor([m] { return !m->running(); }, 10000) && m->session().realTimeTable().size() == std::size_t(n);
+    }
+
+    QStringList journalFiles() const
+    {
+        return QDir(journals.path()).entryList({"*.journal"}, QDir::Files);
+    }
+
+    JournalReadResult onlyJournal() const
+    {
+        const QStringList files = journalFiles();
+        if (files.size() != 1)
+            return {};
+        const FileReadResult f = readFile(journals.filePath(files.front()).toStdString());
+        return readJournal(f.bytes);
+    }
+
+    QTemporaryDir journals;
+};
+
+TEST_F(JournalRecoveryTest, RunJournalsEverySampleStopKeepsItAndSaveEndsIt)
+{
+    QTemporaryDir saved;
+    FileDialogs dialogs;
+    dialogs.saveFileName = [&](QWidget*, const QString&, const QString&, const QString&) { return saved.filePath("run.txt"); };
+    dialogs.openFileName = [](QWidget*, const QString&) { return QString(); };
+    auto window = openWindow(dialogs);
+    MonitorWindow* m = window->monitor();
+    ASSERT_TRUE(connect(m));
+    EXPECT_TRUE(journalFiles().isEmpty());  // nothing before a run
+
+    m->statistics()->rateCombo()->setCurrentIndex(0);
+    m->run();
+    ASSERT_TRUE(QTest::qWaitFor([m] { return m->session().realTimeTable().size() >= 3; }, 5000));
+    ASSERT_EQ(journalFiles().size(), 1);
+    const QString path = journals.filePath(journalFiles().front());
+    EXPECT_FALSE(lockable(path));  // this window owns it
+    m->stop();
+
+    const JournalReadResult j = onlyJournal();
+    ASSERT_TRUE(j.ok());
+    EXPECT_EQ(j.samples, m->session().realTimeTable());
+    EXPECT_EQ(j.header.sampleRate, 0.1);
+    EXPECT_FALSE(j.tornTail);
+
+    QTest::qWait(300);  // stopped: still there, unchanged
+    EXPECT_EQ(onlyJournal().samples, m->session().realTimeTable());
+
+    window->action("saveAs")->trigger();
+    EXPECT_TRUE(QFileInfo::exists(saved.filePath("run.txt")));
+    EXPECT_TRUE(journalFiles().isEmpty());
+}
+
+TEST_F(JournalRecoveryTest, ClearAndRunWithDiscardEndTheJournalAndANewRunStartsAnother)
+{
+    auto window = openWindow();
+    MonitorWindow* m = window->monitor();
+    ASSERT_TRUE(connect(m));
+    ASSERT_TRUE(record(m, 3));
+    ASSERT_EQ(journalFiles().size(), 1);
+    const QString first = journalFiles().front();
+
+    // Clear asked and cancelled: nothing changes.
+    EXPECT_EQ(answering(QMessageBox::Cancel, [m] { m->clearData(); }), QStringList{"Clear data"});
+    EXPECT_EQ(journalFiles(), QStringList{first});
+
+    // Run with data, Discard: the old journal goes, the new run has its own.
+    EXPECT_EQ(answering(QMessageBox::Discard, [m] { m->run(); }), QStringList{"Save Current Data?"});
+    ASSERT_TRUE(QTest::qWaitFor([m] { return !m->running(); }, 10000));
+    ASSERT_EQ(journalFiles().size(), 1);
+    EXPECT_EQ(onlyJournal().samples, m->session().realTimeTable());  // the new run's samples only
+
+    answering(QMessageBox::Ok, [m] { m->clearData(); });
+    EXPECT_TRUE(journalFiles().isEmpty());
+}
+
+TEST_F(JournalRecoveryTest, LeftJournalIsOfferedAndYesRestoresTheRunExactly)
+{
+    SampleTable recorded;
+    SampleStatistics recordedStats;
+    QString startTime;
+    {
+        auto crashed = openWindow();
+        MonitorWindow* m = crashed->monitor();
+        ASSERT_TRUE(connect(m));
+        ASSERT_TRUE(record(m, 12));
+        recorded = m->session().realTimeTable();
+        recordedStats = m->session().runStatistics();
+        startTime = QString::fromStdString(onlyJournal().header.startTime);
+        // Gone without closing, as at a crash.
+    }
+    ASSERT_EQ(journalFiles().size(), 1);
+    const QString path = journals.filePath(journalFiles().front());
+
+    auto window = openWindow();
+    MonitorWindow* m = window->monitor();
+    bool restored = false;
+    const QStringList asked = answering(QMessageBox::Yes, [&] { restored = m->offerRecovery(); });
+    EXPECT_EQ(asked, QStringList{QString("Recover the unsaved run of %1 with 12 samples?").arg(startTime)});
+    ASSERT_TRUE(restored);
+
+    EXPECT_EQ(m->session().realTimeTable(), recorded);
+    EXPECT_EQ(m->session().runStatistics(), recordedStats);
+    EXPECT_EQ(m->statistics()->count(), "12");
+    EXPECT_EQ(m->statistics()->startTime().toStdString(), recorded[0].timeText);
+    EXPECT_EQ(m->statistics()->maximumTime().toStdString(), recordedStats.maxTime);
+    EXPECT_EQ(m->statistics()->minimumTime().toStdString(), recordedStats.minTime);
+    EXPECT_EQ(m->statistics()->rateCombo()->currentText(), "0.1");
+    EXPECT_EQ(m->dataList()->model()->rowCount(), 12);
+    EXPECT_EQ(m->graphPanel()->graph()->table().size(), 12u);
+
+    // Still unsaved: the journal stays, now held by this window; a second look offers nothing.
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(lockable(path));
+    EXPECT_FALSE(m->offerRecovery());
+
+    // Closing the program with OK lets the data go, and the journal with them.
+    EXPECT_EQ(answering(QMessageBox::Ok, [&] { window->close(); }), QStringList{"Close Window?"});
+    EXPECT_TRUE(journalFiles().isEmpty());
+}
+
+TEST_F(JournalRecoveryTest, NoRemovesTheJournalAndClosingTheQuestionKeepsIt)
+{
+    {
+        auto crashed = openWindow();
+        ASSERT_TRUE(connect(crashed->monitor()));
+        ASSERT_TRUE(record(crashed->monitor(), 4));
+    }
+    ASSERT_EQ(journalFiles().size(), 1);
+
+    auto window = openWindow();
+    MonitorWindow* m = window->monitor();
+    bool restored = true;
+    // Escape (no such button here): decided nothing, offered again next time.
+    EXPECT_EQ(answering(QMessageBox::Abort, [&] { restored = m->offerRecovery(); }).size(), 1);
+    EXPECT_FALSE(restored);
+    EXPECT_TRUE(m->session().realTimeTable().empty());
+    EXPECT_EQ(journalFiles().size(), 1);
+
+    EXPECT_EQ(answering(QMessageBox::No, [&] { restored = m->offerRecovery(); }).size(), 1);
+    EXPECT_FALSE(restored);
+    EXPECT_TRUE(m->session().realTimeTable().empty());
+    EXPECT_TRUE(journalFiles().isEmpty());
+}
+
+TEST_F(JournalRecoveryTest, JournalHeldByAnotherWindowIsNotOffered)
+{
+    auto owner = openWindow();
+    MonitorWindow* recording = owner->monitor();
+    ASSERT_TRUE(connect(recording));
+    ASSERT_TRUE(record(recording, 2));
+    ASSERT_EQ(journalFiles().size(), 1);
+
+    auto other = openWindow();
+    bool restored = true;
+    EXPECT_TRUE(answering(QMessageBox::Yes, [&] { restored = other->monitor()->offerRecovery(); }).isEmpty());
+    EXPECT_FALSE(restored);
+    EXPECT_EQ(journalFiles().size(), 1);
+}
+
+TEST_F(JournalRecoveryTest, UnwritableJournalFolderIsReportedOnceAndRecordingGoesOn)
+{
+    // A folder below a plain file cannot be made, whoever runs the test.
+    QFile plain(journals.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    MonitorWindow::Options o;
+    o.portLister = std::make_unique<NoPorts>();
+    o.watchDevices = false;
+    o.simulator.framesPerSecond = 20;
+    o.journalFolder = journals.filePath("plain/journals");
+    MainWindow window(std::move(o));
+    window.show();
+    MonitorWindow* m = window.monitor();
+    ASSERT_TRUE(connect(m));
+    ASSERT_TRUE(record(m, 15));
+
+    const QList<QMessageBox*> warnings = m->findChildren<QMessageBox*>("journalWarning");
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.front()->text().contains("Cannot write " + journals.filePath("plain/journals") + "/run-"))
+        << warnings.front()->text().toStdString();
+    EXPECT_TRUE(warnings.front()->text().contains(".journal: Not a directory."));
+    EXPECT_FALSE(warnings.front()->isModal());
+}
+
+}  // namespace
+}  // namespace slm
