@@ -16,11 +16,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace slm {
 
 namespace {
 
 const QColor kBackground(170, 175, 195);
+// Narrowest widths of the group list's columns; wider when the texts need it.
+constexpr int kColumnWidths[] = {31, 120, 55, 85, 45};
 
 }  // namespace
 
@@ -53,9 +57,8 @@ DataLoggerWindow::DataLoggerWindow(SampleTable& loggerTable, const FileCommands&
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setShowGrid(true);
-    const int widths[] = {31, 120, 55, 85, 45};
     for (int c = 0; c < 5; ++c)
-        m_list->setColumnWidth(c, widths[c]);
+        m_list->setColumnWidth(c, kColumnWidths[c]);
     m_list->setMinimumWidth(31 + 120 + 55 + 85 + 45 + 4);
     connect(m_list, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { showGroupAtRow(row); });
 
@@ -130,6 +133,13 @@ void DataLoggerWindow::buildGroupList()
         for (int c = 0; c < 5; ++c)
             m_list->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    m_list->resizeColumnsToContents();
+    for (int c = 0; c < 5; ++c)
+        m_list->setColumnWidth(c, std::max(kColumnWidths[c], m_list->columnWidth(c) + 6));
+    int total = 4;
+    for (int c = 0; c < 5; ++c)
+        total += m_list->columnWidth(c);
+    m_list->setMinimumWidth(total);
     m_graphPanel->refreshScrollBars();
 }
 
