@@ -7,8 +7,12 @@
 // into a FIFO, the monitor's JSON lines come through a pipe, and each side is reduced to the
 // key every frame carries (level, unit, minutes and seconds of the meter's clock).
 //
-// SLM_SOAK_FRAMES sets the number of frames (default: a short run for ctest); scripts/soak
-// runs a day's worth of the meter's link. Figures are printed on standard output.
+// A second run floods the monitor with random bytes (any byte value, so also hold notices,
+// frame starts and cut frames) as fast as it takes them; its memory must stay flat too.
+//
+// SLM_SOAK_FRAMES sets the number of frames and SLM_SOAK_RANDOM_MB the megabytes of random
+// bytes (defaults: short runs for ctest); scripts/soak runs a day's worth of the meter's link.
+// Figures are printed on standard output.
 #include "e2e/process.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +28,13 @@
 #include <deque>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +46,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr long kDefaultFrames = 60000;
+constexpr long kDefaultRandomMb = 8;
 constexpr std::size_t kAlignLines = 8;
 constexpr std::size_t kMaxUnaligned = 200000;  // sent items held while looking for the start
 constexpr long kRssToleranceKb = 2048;
@@ -140,15 +147,28 @@ public:
 
     int pid() const { return m_pid; }
     int out() const { return m_out; }
+    void signal(int sig)
+    {
+        if (m_pid > 0 && !m_exit)
+            ::kill(m_pid, sig);
+    }
+    // Waits for the exit, reading and dropping what the child still writes to its standard
+    // output meanwhile (a child blocked on a full pipe could not act on a signal).
     std::optional<int> wait(std::chrono::milliseconds timeout)
     {
         const auto end = Clock::now() + timeout;
+        if (m_out >= 0)
+            ::fcntl(m_out, F_SETFL, ::fcntl(m_out, F_GETFL) | O_NONBLOCK);
         while (!m_exit && Clock::now() < end) {
             int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            else
-                ::usleep(10000);
+                break;
+            }
+            char buffer[65536];
+            while (m_out >= 0 && ::read(m_out, buffer, sizeof buffer) > 0) {
+            }
+            ::usleep(10000);
         }
         return m_exit;
     }
@@ -234,16 +254,35 @@ struct Figures {
     long rssWarmKb = -1;
     long rssMaxAfterWarmKb = -1;
     long rssEndKb = -1;
+    long rssQuarterKb[3] = {-1, -1, -1};  // at a quarter, half and three quarters of the frames
 };
+
+long fromEnvironment(const char* name, long fallback, long least)
+{
+    if (const char* v = std::getenv(name)) {
+        const long n = std::strtol(v, nullptr, 10);
+        if (n >= least)
+            return n;
+    }
+    return fallback;
+}
 
 long soakFrames()
 {
-    if (const char* v = std::getenv("SLM_SOAK_FRAMES")) {
-        const long n = std::strtol(v, nullptr, 10);
-        if (n >= 100)
-            return n;
+    return fromEnvironment("SLM_SOAK_FRAMES", kDefaultFrames, 100);
+}
+
+// True once process pid has path open.
+bool holdsOpen(int pid, const std::string& path)
+{
+    const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+    for (int fd = 0; fd < 256; ++fd) {
+        char target[512];
+        const ssize_t n = ::readlink((dir + "/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == path)
+            return true;
     }
-    return kDefaultFrames;
+    return false;
 }
 
 TEST(Soak, EveryFrameSentUnpacedIsDecodedExactlyAndMemoryStaysFlat)
@@ -258,7 +297,7 @@ TEST(Soak, EveryFrameSentUnpacedIsDecodedExactlyAndMemoryStaysFlat)
     ASSERT_GE(log, 0) << std::strerror(errno);
 
     Process sim(binary("slmeter-sim"), {"--unpaced", "--rate", "10", "--chunks", "--chunk-gap", "0", "--garbage",
-                                        "--hold-every", "0.25", "--seed", "11", "--frame-log", fifo});
+                                        "--hold-every", "0.1", "--seed", "11", "--frame-log", fifo});
     const auto path = sim.firstLine(10s);
     if (!path) {
         ::close(log);
@@ -323,6 +362,9 @@ TEST(Soak, EveryFrameSentUnpacedIsDecodedExactlyAndMemoryStaysFlat)
             f.rssMaxAfterWarmKb = std::max(f.rssMaxAfterWarmKb, rss);
         if (static_cast<long>(f.framesMatched) < frames)
             f.rssEndKb = rss;
+        for (int q = 0; q < 3; ++q)
+            if (f.rssQuarterKb[q] < 0 && static_cast<long>(f.framesMatched) >= frames / 4 * (q + 1))
+                f.rssQuarterKb[q] = rss;
     };
     const std::uint64_t sampleEvery = static_cast<std::uint64_t>(std::max<long>(1000, frames / 200));
     std::uint64_t nextSample = 1;
@@ -396,8 +438,10 @@ TEST(Soak, EveryFrameSentUnpacedIsDecodedExactlyAndMemoryStaysFlat)
                 "notices %llu; monitor read %.1f MB of JSON\n",
                 static_cast<unsigned long long>(f.framesMatched), frames, static_cast<unsigned long long>(f.framesFlushedAtOpen),
                 static_cast<unsigned long long>(f.holdLinesMatched), static_cast<double>(decodedReader.bytes()) / 1e6);
-    std::printf("soak: monitor RSS start %ld kB, after %ld frames %ld kB, largest after that %ld kB, at the end %ld kB\n",
-                f.rssStartKb, warmFrames, f.rssWarmKb, f.rssMaxAfterWarmKb, f.rssEndKb);
+    std::printf("soak: monitor RSS start %ld kB, after %ld frames (warm) %ld kB, largest after that %ld kB, at the end "
+                "%ld kB; at 1/4, 1/2, 3/4 of the frames %ld, %ld, %ld kB\n",
+                f.rssStartKb, warmFrames, f.rssWarmKb, f.rssMaxAfterWarmKb, f.rssEndKb, f.rssQuarterKb[0], f.rssQuarterKb[1],
+                f.rssQuarterKb[2]);
     std::fflush(stdout);
 
     ASSERT_TRUE(failure.empty()) << failure;
@@ -406,6 +450,86 @@ TEST(Soak, EveryFrameSentUnpacedIsDecodedExactlyAndMemoryStaysFlat)
     EXPECT_GT(f.holdLinesMatched, 0u) << "no hold notice was exercised";
     ASSERT_GE(f.rssWarmKb, 0);
     EXPECT_LE(f.rssMaxAfterWarmKb - f.rssWarmKb, kRssToleranceKb) << "the monitor's memory grew after warm-up";
+}
+
+TEST(Soak, AFloodOfRandomBytesLeavesMemoryFlat)
+{
+    const long megabytes = fromEnvironment("SLM_SOAK_RANDOM_MB", kDefaultRandomMb, 1);
+    const std::uint64_t total = static_cast<std::uint64_t>(megabytes) * 1000 * 1000;
+    int master = -1;
+    int slave = -1;
+    char name[128] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+        GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    TempDir dir;
+    PipedChild monitor(binary("slmeter"), {"monitor", "--port", name, "--json"}, dir.file("monitor.err"));
+    ASSERT_GT(monitor.pid(), 0);
+    ::fcntl(monitor.out(), F_SETFL, ::fcntl(monitor.out(), F_GETFL) | O_NONBLOCK);
+    const auto openBy = Clock::now() + 10s;
+    while (!holdsOpen(monitor.pid(), name) && Clock::now() < openBy)
+        ::usleep(10000);
+    ASSERT_TRUE(holdsOpen(monitor.pid(), name)) << readWholeFile(dir.file("monitor.err"));
+
+    std::mt19937 rng(5);
+    std::vector<char> block(4096);
+    std::size_t blockPos = block.size();
+    std::uint64_t written = 0;
+    std::uint64_t lines = 0;
+    long rssWarm = -1;
+    long rssMax = -1;
+    long rssEnd = -1;
+    std::uint64_t nextSample = total / 4;
+    const auto started = Clock::now();
+    const auto limit = started + std::chrono::seconds(60 + megabytes * 2);
+    while (written < total && Clock::now() < limit) {
+        pollfd fds[2] = {{master, POLLOUT, 0}, {monitor.out(), POLLIN, 0}};
+        ::poll(fds, 2, 200);
+        if (fds[1].revents) {
+            char buffer[65536];
+            const ssize_t n = ::read(monitor.out(), buffer, sizeof buffer);
+            if (n == 0)
+                break;  // the monitor ended
+            for (ssize_t i = 0; i < n; ++i)
+                lines += buffer[i] == '\n';
+        }
+        if (fds[0].revents & POLLOUT) {
+            if (blockPos == block.size()) {
+                for (char& c : block)
+                    c = static_cast<char>(rng());
+                blockPos = 0;
+            }
+            const ssize_t n = ::write(master, block.data() + blockPos, block.size() - blockPos);
+            if (n > 0) {
+                blockPos += static_cast<std::size_t>(n);
+                written += static_cast<std::uint64_t>(n);
+            }
+        }
+        if (written >= nextSample) {
+            const long rss = rssKb(monitor.pid());
+            if (rssWarm < 0)
+                rssWarm = rss;
+            else
+                rssMax = std::max(rssMax, rss);
+            rssEnd = rss;
+            nextSample += total / 40;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    monitor.signal(SIGTERM);
+    const auto exit = monitor.wait(10s);
+    ::close(master);
+    ::close(slave);
+    std::printf("soak: %.1f MB of random bytes in %.1f s; the monitor printed %llu lines; RSS after a quarter %ld kB, "
+                "largest after that %ld kB, at the end %ld kB\n",
+                static_cast<double>(written) / 1e6, seconds, static_cast<unsigned long long>(lines), rssWarm, rssMax, rssEnd);
+    std::fflush(stdout);
+
+    ASSERT_GE(written, total) << "the monitor stopped taking bytes: " << readWholeFile(dir.file("monitor.err"));
+    EXPECT_EQ(exit, 0) << readWholeFile(dir.file("monitor.err"));
+    EXPECT_GT(lines, 0u) << "random bytes hold hold notices and frame starts: something must have been decoded";
+    ASSERT_GT(rssWarm, 0);
+    EXPECT_LE(rssMax - rssWarm, kRssToleranceKb) << "the monitor's memory grew with the flood";
 }
 
 }  // namespace
