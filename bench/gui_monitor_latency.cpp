@@ -18,7 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
+#include <span>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -38,16 +38,23 @@ public:
     std::vector<slm::SerialPortInfo> listPorts() override { return {}; }
 };
 
-// Time stamps of frames sent (simulator thread) and of panel paints (GUI thread).
+// Frames sent (simulator thread) and panel paints (GUI thread), each with the level text it
+// carries or shows, so a paint is matched to its frame by content: the simulator notes the
+// time of a frame only after its write returned, and by then the frame may already be on
+// screen.
+struct Stamp {
+    Clock::time_point time;
+    std::string level;
+};
 struct Stamps {
     std::mutex mutex;
-    std::vector<Clock::time_point> sent;
-    std::vector<Clock::time_point> painted;
+    std::vector<Stamp> sent;
+    std::vector<Stamp> painted;
 };
 
 class PaintWatcher : public QObject {
 public:
-    explicit PaintWatcher(Stamps& stamps) : m_stamps(stamps) {}
+    PaintWatcher(Stamps& stamps, const slm::MeterPanel& panel) : m_stamps(stamps), m_panel(panel) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() != QEvent::Paint)
@@ -55,13 +62,23 @@ public:
         static_cast<QObject*>(watched)->event(event);  // paint now, then note the time
         const auto t = Clock::now();
         std::lock_guard lock(m_stamps.mutex);
-        m_stamps.painted.push_back(t);
+        m_stamps.painted.push_back(Stamp{t, m_panel.display().numberText});
         return true;
     }
 
 private:
     Stamps& m_stamps;
+    const slm::MeterPanel& m_panel;
 };
+
+// "%.1f" of the level a frame carries (BCD in bytes 2 and 3).
+std::string levelText(std::span<const std::uint8_t> frame)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d%d%d.%d", frame[2] >> 4, frame[2] & 15, frame[3] >> 4, frame[3] & 15);
+    std::string s = text;
+    return s[0] == '0' ? s.substr(1) : s;
+}
 
 // Runs the event loop for ms (QTest::qWait would sleep between event rounds and add latency).
 void runEventLoop(int ms)
@@ -92,36 +109,43 @@ void FrameToPanelLatency(benchmark::State& state)
         options.simulator.displayTags = slm::LiveFrameWriter::DisplayTags::None;
         // Only frames whose level differs from the one before change the display (and so
         // repaint it); the others are not counted.
-        options.simulator.onFrameSent = [&stamps, last = std::array<std::uint8_t, 2>{}](std::span<const std::uint8_t> frame) mutable {
+        options.simulator.onFrameSent = [&stamps](std::span<const std::uint8_t> frame) {
             const auto t = Clock::now();
-            const std::array<std::uint8_t, 2> level{frame[2], frame[3]};
-            if (level == last)
-                return;
-            last = level;
             std::lock_guard lock(stamps.mutex);
-            stamps.sent.push_back(t);
+            std::string level = levelText(frame);
+            if (!stamps.sent.empty() && stamps.sent.back().level == level)
+                return;
+            stamps.sent.push_back(Stamp{t, std::move(level)});
         };
         slm::MainWindow window(std::move(options));
         window.resize(1400, 900);
         window.show();
-        PaintWatcher watcher(stamps);
+        PaintWatcher watcher(stamps, *window.monitor()->meterPanel());
         window.monitor()->meterPanel()->installEventFilter(&watcher);
         window.monitor()->startDemo();
 
         runEventLoop(static_cast<int>(state.range(0)) * 1000);
         window.monitor()->meterPanel()->removeEventFilter(&watcher);
     }
+    // Each frame's level appears in the first paint after the previous frame's paint that
+    // shows it. A paint that ended before the frame's time was noted counts as 0 us.
     std::vector<double> latencies;
     std::lock_guard lock(stamps.mutex);
     std::size_t p = 0;
+    long unmatched = 0;
     for (std::size_t i = 2; i < stamps.sent.size(); ++i) {  // the first frames open the link
-        while (p < stamps.painted.size() && stamps.painted[p] < stamps.sent[i])
-            ++p;
-        if (p == stamps.painted.size())
-            break;
-        latencies.push_back(std::chrono::duration<double, std::micro>(stamps.painted[p] - stamps.sent[i]).count());
-
+        std::size_t q = p;
+        while (q < stamps.painted.size() && stamps.painted[q].level != stamps.sent[i].level)
+            ++q;
+        if (q == stamps.painted.size()) {
+            ++unmatched;
+            continue;
+        }
+        p = q + 1;
+        const double us = std::chrono::duration<double, std::micro>(stamps.painted[q].time - stamps.sent[i].time).count();
+        latencies.push_back(std::max(0.0, us));
     }
+    state.counters["unmatched"] = static_cast<double>(unmatched);
     state.counters["frames"] = static_cast<double>(latencies.size());
     state.counters["median_us"] = percentile(latencies, 0.5);
     state.counters["p99_us"] = percentile(latencies, 0.99);
