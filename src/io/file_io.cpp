@@ -1,5 +1,7 @@
 #include "io/file_io.h"
 
+#include "io/posix_file_steps.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -14,24 +16,10 @@ namespace slm {
 
 namespace {
 
-std::string reasonText(int err)
-{
-    char buf[256];
-#if defined(__GLIBC__) && defined(_GNU_SOURCE)
-    return strerror_r(err, buf, sizeof buf);
-#else
-    if (strerror_r(err, buf, sizeof buf) != 0)
-        return "error " + std::to_string(err);
-    return buf;
-#endif
-}
+using posix_file_steps::reasonText;
+using posix_file_steps::syncFolder;
+using posix_file_steps::writeError;
 
-std::string writeError(const std::string& path, int err)
-{
-    if (err == ENOSPC || err == EDQUOT)
-        return "Disk full while accessing " + path + ".";
-    return "Cannot write " + path + ": " + reasonText(err) + ".";
-}
 
 std::string readError(const std::string& path, const std::string& reason)
 {
@@ -87,17 +75,12 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+// The rename has already put the new file in place; a folder that cannot be flushed does
+// not undo that, so the result is not reported.
 void syncFolderOf(const std::string& target)
 {
     const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    // The rename has already put the new file in place; a folder that cannot be flushed
-    // (some file systems refuse) does not undo that, so the result is not reported.
-    (void)::fsync(fd);
-    ::close(fd);
+    syncFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash));
 }
 
 }  // namespace
