@@ -1,5 +1,7 @@
 #include "io/file_io.h"
 
+#include "support/private_tmpfs.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -20,7 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kChildSkipped = 77;
+using test::inChild;
+using test::inPrivateTmpfs;
+using test::kChildSkipped;
 
 class FileIo : public testing::Test {
 protected:
@@ -56,34 +60,6 @@ protected:
         for (const auto& e : fs::directory_iterator(m_dir))
             names.insert(e.path().filename().string());
         return names;
-    }
-
-    // Runs body in a child process after prepare (which returns false to skip); returns the
-    // child's exit status and what body returned.
-    static std::pair<int, std::string> inChild(const std::function<bool()>& prepare,
-                                               const std::function<std::string()>& body)
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return {-1, "pipe failed"};
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            if (!prepare())
-                ::_exit(kChildSkipped);
-            const std::string out = body();
-            const ssize_t n = ::write(fds[1], out.data(), out.size());
-            ::_exit(n == static_cast<ssize_t>(out.size()) ? 0 : 1);
-        }
-        ::close(fds[1]);
-        std::string out;
-        char buf[4096];
-        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-            out.append(buf, static_cast<std::size_t>(n));
-        ::close(fds[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
     }
 
     fs::path m_dir;
@@ -183,22 +159,8 @@ TEST_F(FileIo, DiskFullKeepsTheEarlierFileAndSaysSo)
 {
     const std::string mountPoint = m_dir.string();
     const std::string p = path("data.txt");
-    const auto [status, out] = inChild(
-        [mountPoint] {
-            const uid_t uid = ::geteuid();
-            const gid_t gid = ::getegid();
-            if (uid != 0) {
-                if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-                    return false;
-                std::ofstream("/proc/self/setgroups") << "deny";
-                std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-                std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
-            } else if (::unshare(CLONE_NEWNS) != 0) {
-                return false;
-            }
-            return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-                && ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=32k") == 0;
-        },
+    const auto [status, out] = inPrivateTmpfs(
+        mountPoint, "size=32k",
         [this, p] {
             put(p, "earlier");
             const FileWriteResult r = writeFileAtomically(p, std::string(256 * 1024, 'x'));

@@ -16,14 +16,14 @@
 
 namespace slm::test {
 
-// The child's exit status when no tmpfs can be mounted here; the test skips then.
+// The child's exit status when prepare refused (no tmpfs can be mounted here, privileges
+// cannot be dropped); the test skips then.
 inline constexpr int kNoPrivateTmpfs = 77;
+inline constexpr int kChildSkipped = kNoPrivateTmpfs;
 
-// Runs body in a child process that sees a tmpfs mounted with options (e.g. "size=64k") at
-// mountPoint, an existing folder. Returns the child's exit status (0, or kNoPrivateTmpfs)
-// and the text body returned.
-inline std::pair<int, std::string> inPrivateTmpfs(const std::string& mountPoint, const std::string& options,
-                                                  const std::function<std::string()>& body)
+// Runs body in a child process after prepare (which returns false to skip). Returns the
+// child's exit status (0, or kChildSkipped) and the text body returned.
+inline std::pair<int, std::string> inChild(const std::function<bool()>& prepare, const std::function<std::string()>& body)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -31,23 +31,8 @@ inline std::pair<int, std::string> inPrivateTmpfs(const std::string& mountPoint,
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        const uid_t uid = ::geteuid();
-        const gid_t gid = ::getegid();
-        bool ok = true;
-        if (uid != 0) {
-            ok = ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
-            if (ok) {
-                std::ofstream("/proc/self/setgroups") << "deny";
-                std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-                std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
-            }
-        } else {
-            ok = ::unshare(CLONE_NEWNS) == 0;
-        }
-        ok = ok && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-            && ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options.c_str()) == 0;
-        if (!ok)
-            ::_exit(kNoPrivateTmpfs);
+        if (!prepare())
+            ::_exit(kChildSkipped);
         const std::string out = body();
         const ssize_t n = ::write(fds[1], out.data(), out.size());
         ::_exit(n == static_cast<ssize_t>(out.size()) ? 0 : 1);
@@ -61,6 +46,31 @@ inline std::pair<int, std::string> inPrivateTmpfs(const std::string& mountPoint,
     int status = 0;
     ::waitpid(pid, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// Runs body in a child process that sees a tmpfs mounted with options (e.g. "size=64k") at
+// mountPoint, an existing folder. Returns the child's exit status (0, or kNoPrivateTmpfs)
+// and the text body returned.
+inline std::pair<int, std::string> inPrivateTmpfs(const std::string& mountPoint, const std::string& options,
+                                                  const std::function<std::string()>& body)
+{
+    return inChild(
+        [&] {
+            const uid_t uid = ::geteuid();
+            const gid_t gid = ::getegid();
+            if (uid != 0) {
+                if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                    return false;
+                std::ofstream("/proc/self/setgroups") << "deny";
+                std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+                std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+            } else if (::unshare(CLONE_NEWNS) != 0) {
+                return false;
+            }
+            return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                && ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        },
+        body);
 }
 
 // Inside inPrivateTmpfs: makes the tmpfs at mountPoint read-only. False when refused.
