@@ -1,6 +1,5 @@
 #include "gui/monitor_window.h"
 
-#include "core/common/local_time.h"
 #include "core/samples/group_list.h"
 #include "core/samples/sampling_rates.h"
 #include "gui/color_settings_dialog.h"
@@ -13,25 +12,22 @@
 #include "gui/port_controller.h"
 #include "gui/print_command.h"
 #include "gui/readouts.h"
+#include "gui/run_journal.h"
 #include "gui/run_setup_dialog.h"
 #include "gui/sample_table_model.h"
 #include "io/journal_recovery.h"
-#include "io/journal_writer.h"
 #include "link/meter_driver.h"
 #include "link/udev_port_lister.h"
 #include "sim/meter_simulator.h"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace slm {
@@ -47,17 +43,9 @@ MonitorWindow::MonitorWindow(Options options, QWidget* parent)
       m_files(std::move(options.fileDialogs)),
       m_watchDevices(options.watchDevices),
       m_simulatorOptions(std::move(options.simulator)),
-      m_journal(std::make_unique<JournalWriter>())
+      m_journal(std::make_unique<RunJournal>(options.journalFolder, this))
 {
-    m_journalFolder = options.journalFolder;
-    if (m_journalFolder.isEmpty()) {
-        const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        m_journalFolder = QString::fromStdString(slm::journalFolder(appData.toStdString()));
-    }
-    m_journalClock.start();
-    m_journalTimer = new QTimer(this);
-    m_journalTimer->setSingleShot(true);
-    connect(m_journalTimer, &QTimer::timeout, this, &MonitorWindow::pollJournal);
+    connect(m_journal.get(), &RunJournal::problem, this, &MonitorWindow::statusMessage);
 
     m_driver = std::make_unique<MeterDriver>(this);
     std::unique_ptr<PortLister> lister = std::move(options.portLister);
@@ -225,8 +213,7 @@ void MonitorWindow::onSampleAppended(qsizetype index, bool maxChanged, bool minC
 {
     const SampleTable& table = session().realTimeTable();
     // Into the journal before anything else, so a crash while drawing still keeps it.
-    m_journal->append(table[static_cast<std::size_t>(index)], m_journalClock.elapsed());
-    pollJournal();
+    m_journal->append(table[static_cast<std::size_t>(index)]);
     const SampleStatistics& st = session().runStatistics();
     m_model->rowsAppended();
     m_list->scrollToBottom();
@@ -269,7 +256,7 @@ void MonitorWindow::run()
 
 void MonitorWindow::onRunStarted()
 {
-    beginJournal();
+    m_journal->begin(session().runControl().sampleRate(), session().realTimeTable());
     m_stats->rateCombo()->setEnabled(false);
     GraphWidget* graph = m_graphPanel->graph();
     graph->setXMax(20);
@@ -287,8 +274,7 @@ void MonitorWindow::stop()
 void MonitorWindow::onRunStopped(RunStop reason)
 {
     // The journal stays until the data are saved or discarded; what it holds goes to disk now.
-    m_journal->flush(m_journalClock.elapsed());
-    pollJournal();
+    m_journal->flush();
     m_stats->rateCombo()->setEnabled(true);
     m_graphPanel->graph()->setRunning(false);
     const long n = static_cast<long>(session().realTimeTable().size());
@@ -460,62 +446,21 @@ void MonitorWindow::showList()
 
 // ---- recovery journal
 
-void MonitorWindow::beginJournal()
+const QString& MonitorWindow::journalFolder() const
 {
-    if (!m_journal->isOpen()) {
-        const WallSeconds now = QDateTime::currentSecsSinceEpoch();
-        const JournalHeader header{formatSampleTime(toLocalTime(now)), session().runControl().sampleRate()};
-        m_journal->begin(m_journalFolder.toStdString(), header, now, m_journalClock.elapsed());
-        // A run goes on from the samples already in the table (none, as Run empties it first).
-        for (const Sample& s : session().realTimeTable())
-            m_journal->append(s, m_journalClock.elapsed());
-    }
-    pollJournal();
-}
-
-void MonitorWindow::pollJournal()
-{
-    const SteadyMs now = m_journalClock.elapsed();
-    m_journal->poll(now);
-    reportJournalProblem();
-    if (const std::optional<SteadyMs> due = m_journal->nextDue())
-        m_journalTimer->start(static_cast<int>(std::max<SteadyMs>(0, *due - now)));
-    else
-        m_journalTimer->stop();
-}
-
-void MonitorWindow::reportJournalProblem()
-{
-    const std::string error = m_journal->takeError();
-    if (error.empty())
-        return;
-    const QString text = QString::fromStdString(error);
-    emit statusMessage("Recovery journal: " + text);
-    // Not modal: recording must not wait for the user.
-    auto* box = new QMessageBox(QMessageBox::Warning, "Warning",
-                                QString("The recovery journal cannot be written:\n%1\n\nRecording goes on; the samples "
-                                        "are kept in memory and go to the journal as soon as it can be written. Save the "
-                                        "data to another disk if the problem stays.")
-                                    .arg(text),
-                                QMessageBox::Ok, this);
-    box->setObjectName("journalWarning");
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    return m_journal->folder();
 }
 
 void MonitorWindow::endJournal()
 {
     m_journal->end();
-    m_journalTimer->stop();
-    reportJournalProblem();
 }
 
 bool MonitorWindow::offerRecovery()
 {
     if (running() || !session().realTimeTable().empty() || m_journal->isOpen())
         return false;
-    std::vector<LeftJournal> left = claimLeftJournals(m_journalFolder.toStdString());
+    std::vector<LeftJournal> left = claimLeftJournals(m_journal->folder().toStdString());
     for (LeftJournal& journal : left) {
         const JournalReadResult& content = journal.content();
         QString text = QString("Recover the unsaved run of %1 with %2 samples?")
@@ -534,8 +479,7 @@ bool MonitorWindow::offerRecovery()
         if (box.clickedButton() == box.button(QMessageBox::Yes)) {
             restoreRealTimeData(content.samples);
             // The restored run is still unsaved: its journal now belongs to this window.
-            m_journal->adopt(std::move(journal), m_journalClock.elapsed());
-            reportJournalProblem();
+            m_journal->adopt(std::move(journal));
             return true;
         }
         if (box.clickedButton() == box.button(QMessageBox::No)) {

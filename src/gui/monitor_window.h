@@ -6,7 +6,6 @@
 #include "link/port_lister.h"
 #include "sim/simulator_options.h"
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <memory>
@@ -22,11 +21,11 @@ namespace slm {
 class CursorReadouts;
 class DataLoggerWindow;
 class GraphPanel;
-class JournalWriter;
 class MeterDriver;
 class MeterPanel;
 class MeterSimulator;
 class PortController;
+class RunJournal;
 class SampleTableModel;
 class StatisticsReadouts;
 
@@ -85,7 +84,7 @@ public:
     bool offerRecovery();
     // The clean end: the data the journal holds were saved or deliberately discarded.
     void endJournal();
-    const QString& journalFolder() const { return m_journalFolder; }
+    const QString& journalFolder() const;
 
 public slots:
     // Menu "Real Time(&R)".
@@ -126,9 +125,6 @@ private:
     void discardRealTimeData();
     void showLoggerWindow();
     void applyColors(const GraphColors& colors);
-    void beginJournal();
-    void pollJournal();
-    void reportJournalProblem();
     void restoreRealTimeData(const SampleTable& samples);
 
     std::unique_ptr<MeterDriver> m_driver;
@@ -151,10 +147,7 @@ private:
     bool m_listShown = false;
     bool m_downloadFailed = false;
 
-    std::unique_ptr<JournalWriter> m_journal;
-    QString m_journalFolder;
-    QTimer* m_journalTimer = nullptr;
-    QElapsedTimer m_journalClock;
+    std::unique_ptr<RunJournal> m_journal;
 };
 
 }  // namespace slm
