@@ -1,3 +1,4 @@
+#include "cli/command_test_support.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 
@@ -15,46 +16,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string fixture(const std::string& name)
-{
-    return std::string(SLM_TEST_DATA_DIR) + "/" + name;
-}
+using test::contentOf;
+using test::fixture;
+using test::Outcome;
 
-std::string contentOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class ConvertCommand : public testing::Test {
+class ConvertCommand : public test::CommandTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "slm-convert-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        m_out = (m_dir / "out.xls").string();
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    ConvertCommand() : CommandTest("out.xls") {}
 
-    struct Outcome {
-        int exitCode;
-        std::string out;
-        std::string err;
-    };
-
-    static Outcome convert(const std::vector<std::string>& words)
-    {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const int code = runConvert(words);
-        std::string out = testing::internal::GetCapturedStdout();
-        std::string err = testing::internal::GetCapturedStderr();
-        return {code, out, err};
-    }
-
-    fs::path m_dir;
-    std::string m_out;
+    static Outcome convert(const std::vector<std::string>& words) { return test::runCaptured(runConvert, words); }
 };
 
 TEST_F(ConvertCommand, WritesTheDataLoggerExportOfTheWholeFile)

@@ -1,3 +1,4 @@
+#include "cli/command_test_support.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "support/pdf_text.h"
@@ -17,16 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string fixture(const std::string& name)
-{
-    return std::string(SLM_TEST_DATA_DIR) + "/" + name;
-}
-
-std::string contentOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::contentOf;
+using test::fixture;
+using test::Outcome;
 
 bool hasLine(const std::string& page, const std::string& line)
 {
@@ -34,32 +28,11 @@ bool hasLine(const std::string& page, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-class ReportCommand : public testing::Test {
+class ReportCommand : public test::CommandTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "slm-report-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        m_out = (m_dir / "out.pdf").string();
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    ReportCommand() : CommandTest("out.pdf") {}
 
-    struct Outcome {
-        int exitCode;
-        std::string out;
-        std::string err;
-    };
-
-    static Outcome report(const std::vector<std::string>& words)
-    {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const int code = runReport(words);
-        std::string out = testing::internal::GetCapturedStdout();
-        std::string err = testing::internal::GetCapturedStderr();
-        return {code, out, err};
-    }
+    static Outcome report(const std::vector<std::string>& words) { return test::runCaptured(runReport, words); }
 
     std::vector<std::string> pdfText()
     {
@@ -67,9 +40,6 @@ protected:
         EXPECT_TRUE(pages.has_value()) << "not a readable PDF: " << m_out;
         return pages.value_or(std::vector<std::string>{});
     }
-
-    fs::path m_dir;
-    std::string m_out;
 };
 
 TEST_F(ReportCommand, DataTableOfAFileIsOnePagePdf)

@@ -233,49 +233,42 @@ ScrollBarSetting GraphView::verticalScrollBar() const
     return {toInt(m_yMax - spanY), toInt(m_yMax - spanY - m_yOffset)};
 }
 
+namespace {
+
+// A scroll-bar move from position: one line back or forward within 0..maxOffset (line
+// forward steps while maxOffset > position), the released thumb's position, or nothing.
+std::optional<int> scrolledPosition(ScrollAction action, int position, int thumbPosition, double maxOffset)
+{
+    switch (action) {
+    case ScrollAction::LineBack:
+        return position > 0 ? position - 1 : position;
+    case ScrollAction::LineForward:
+        return maxOffset > position ? position + 1 : position;
+    case ScrollAction::ThumbReleased:
+        return thumbPosition;
+    case ScrollAction::Other:
+        break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<int> GraphView::scrollHorizontally(ScrollAction action, int position, int thumbPosition)
 {
     const int spanX = toInt(m_plotWidth * m_samplesPerPixel);
-    int pos = position;
-    switch (action) {
-    case ScrollAction::LineBack:
-        if (pos > 0)
-            --pos;
-        break;
-    case ScrollAction::LineForward:
-        if (m_xMax - spanX > pos)
-            ++pos;
-        break;
-    case ScrollAction::ThumbReleased:
-        pos = thumbPosition;
-        break;
-    case ScrollAction::Other:
-        return std::nullopt;
-    }
-    m_xOffset = pos;
+    const std::optional<int> pos = scrolledPosition(action, position, thumbPosition, m_xMax - spanX);
+    if (pos)
+        m_xOffset = *pos;
     return pos;
 }
 
 std::optional<int> GraphView::scrollVertically(ScrollAction action, int position, int thumbPosition)
 {
     const int spanY = toInt(m_plotHeight * m_dbPerPixel);
-    int pos = position;
-    switch (action) {
-    case ScrollAction::LineBack:
-        if (pos > 0)
-            --pos;
-        break;
-    case ScrollAction::LineForward:
-        if (m_yMax - spanY > pos)
-            ++pos;
-        break;
-    case ScrollAction::ThumbReleased:
-        pos = thumbPosition;
-        break;
-    case ScrollAction::Other:
-        return std::nullopt;
-    }
-    m_yOffset = m_yMax - spanY - pos;
+    const std::optional<int> pos = scrolledPosition(action, position, thumbPosition, m_yMax - spanY);
+    if (pos)
+        m_yOffset = m_yMax - spanY - *pos;
     return pos;
 }
 
