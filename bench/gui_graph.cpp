@@ -8,7 +8,7 @@
 // The argument is the number of samples in the table.
 #include "core/common/local_time.h"
 #include "core/samples/sample_table.h"
-#include "gui/graph_widget.h"
+#include "gui/graph/graph_widget.h"
 
 #include <QApplication>
 #include <QImage>

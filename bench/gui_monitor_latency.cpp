@@ -7,7 +7,7 @@
 //            per second (the meter runs as a separate slmeter-sim process so its work is not
 //            counted).
 #include "gui/main_window.h"
-#include "gui/meter_panel.h"
+#include "gui/meter/meter_panel.h"
 #include "link/port_lister.h"
 
 #include <QApplication>

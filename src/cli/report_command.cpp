@@ -4,7 +4,7 @@
 #include "cli/exit_codes.h"
 #include "cli/input_file.h"
 #include "core/graph/graph_view.h"
-#include "gui/print_job.h"
+#include "gui/files/print_job.h"
 #include "io/file_io.h"
 
 #include <QBuffer>

@@ -2,7 +2,7 @@
 
 #include "core/run/meter_session.h"
 #include "core/settings/graph_colors.h"
-#include "gui/file_commands.h"
+#include "gui/files/file_commands.h"
 #include "link/port_lister.h"
 #include "sim/simulator_options.h"
 

@@ -1,5 +1,5 @@
-#include "gui/color_settings_dialog.h"
-#include "gui/color_settings_store.h"
+#include "gui/graph/color_settings_dialog.h"
+#include "gui/graph/color_settings_store.h"
 
 #include "core/settings/graph_colors.h"
 

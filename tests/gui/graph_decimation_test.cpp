@@ -2,8 +2,8 @@
 #include "core/graph/curve_decimator.h"
 #include "core/graph/graph_view.h"
 #include "core/samples/sample_table.h"
-#include "gui/graph_painter.h"
-#include "gui/image_raster.h"
+#include "gui/graph/graph_painter.h"
+#include "gui/graph/image_raster.h"
 
 #include <QImage>
 #include <QPainter>

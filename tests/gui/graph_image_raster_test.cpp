@@ -1,4 +1,4 @@
-#include "gui/image_raster.h"
+#include "gui/graph/image_raster.h"
 
 #include <QImage>
 

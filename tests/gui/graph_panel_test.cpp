@@ -1,8 +1,8 @@
-#include "gui/graph_panel.h"
+#include "gui/graph/graph_panel.h"
 
 #include "core/graph/graph_view.h"
 #include "core/samples/sample_table.h"
-#include "gui/graph_widget.h"
+#include "gui/graph/graph_widget.h"
 
 #include <QApplication>
 #include <QScrollBar>

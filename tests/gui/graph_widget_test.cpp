@@ -1,4 +1,4 @@
-#include "gui/graph_widget.h"
+#include "gui/graph/graph_widget.h"
 
 #include "core/common/local_time.h"
 #include "core/graph/graph_view.h"

@@ -4,9 +4,9 @@
 #include "gui/monitor_window.h"
 
 #include "core/files/journal.h"
-#include "gui/graph_panel.h"
-#include "gui/graph_widget.h"
-#include "gui/readouts.h"
+#include "gui/graph/graph_panel.h"
+#include "gui/graph/graph_widget.h"
+#include "gui/run/readouts.h"
 #include "io/file_io.h"
 #include "link/meter_driver.h"
 #include "sim/meter_simulator.h"

@@ -1,5 +1,5 @@
-#include "gui/meter_key.h"
-#include "gui/meter_panel.h"
+#include "gui/meter/meter_key.h"
+#include "gui/meter/meter_panel.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "gui/meter_panel.h"
+#include "gui/meter/meter_panel.h"
 
 #include "core/panel/panel_geometry.h"
 

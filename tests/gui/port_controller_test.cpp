@@ -1,4 +1,4 @@
-#include "gui/port_controller.h"
+#include "gui/ports/port_controller.h"
 
 #include "gui/reconnect_test_support.h"
 #include "link/meter_driver.h"

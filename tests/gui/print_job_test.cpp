@@ -1,4 +1,4 @@
-#include "gui/print_job.h"
+#include "gui/files/print_job.h"
 
 #include "core/common/local_time.h"
 #include "core/graph/axis_labels.h"

@@ -1,5 +1,5 @@
 // Many unplug/replug cycles through automatic reconnection leave nothing behind.
-#include "gui/port_controller.h"
+#include "gui/ports/port_controller.h"
 
 #include "gui/reconnect_test_support.h"
 #include "link/meter_driver.h"

@@ -1,8 +1,8 @@
 // What the main window's status bar says when the meter is lost during a run and comes back.
 #include "gui/main_window.h"
 
-#include "gui/readouts.h"
 #include "gui/reconnect_test_support.h"
+#include "gui/run/readouts.h"
 #include "link/meter_driver.h"
 
 #include <QComboBox>

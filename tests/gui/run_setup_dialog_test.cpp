@@ -1,4 +1,4 @@
-#include "gui/run_setup_dialog.h"
+#include "gui/run/run_setup_dialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
-#include "gui/data_logger_window.h"
+#include "gui/logger/data_logger_window.h"
 
 #include "core/samples/sample_table.h"
-#include "gui/file_commands.h"
-#include "gui/graph_panel.h"
-#include "gui/graph_widget.h"
-#include "gui/readouts.h"
+#include "gui/files/file_commands.h"
+#include "gui/graph/graph_panel.h"
+#include "gui/graph/graph_widget.h"
+#include "gui/run/readouts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "gui/meter_key.h"
+#include "gui/meter/meter_key.h"
 
 #include <QEvent>
 #include <QMouseEvent>

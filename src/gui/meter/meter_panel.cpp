@@ -1,10 +1,10 @@
-#include "gui/meter_panel.h"
+#include "gui/meter/meter_panel.h"
 
 #include "core/panel/meter_key_layout.h"
 #include "core/panel/panel_geometry.h"
-#include "gui/lcd_painter.h"
-#include "gui/meter_artwork.h"
-#include "gui/meter_key.h"
+#include "gui/meter/lcd_painter.h"
+#include "gui/meter/meter_artwork.h"
+#include "gui/meter/meter_key.h"
 
 #include <QPaintEngine>
 #include <QPainter>

@@ -1,9 +1,9 @@
-#include "gui/graph_painter.h"
+#include "gui/graph/graph_painter.h"
 
 #include "core/graph/axis_labels.h"
 #include "core/graph/graph_view.h"
 #include "core/samples/sample_table.h"
-#include "gui/image_raster.h"
+#include "gui/graph/image_raster.h"
 
 #include <QColor>
 #include <QFont>

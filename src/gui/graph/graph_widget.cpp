@@ -1,4 +1,4 @@
-#include "gui/graph_widget.h"
+#include "gui/graph/graph_widget.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

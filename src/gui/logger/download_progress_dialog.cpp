@@ -1,4 +1,4 @@
-#include "gui/download_progress_dialog.h"
+#include "gui/logger/download_progress_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "gui/file_commands.h"
+#include "gui/files/file_commands.h"
 
 #include "core/files/data_file.h"
 #include "io/file_io.h"

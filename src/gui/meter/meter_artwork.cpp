@@ -1,7 +1,7 @@
-#include "gui/meter_artwork.h"
+#include "gui/meter/meter_artwork.h"
 
 #include "core/panel/panel_geometry.h"
-#include "gui/lcd_painter.h"
+#include "gui/meter/lcd_painter.h"
 
 #include <QFont>
 #include <QLinearGradient>

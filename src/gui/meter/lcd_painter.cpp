@@ -1,4 +1,4 @@
-#include "gui/lcd_painter.h"
+#include "gui/meter/lcd_painter.h"
 
 #include "core/panel/meter_display.h"
 #include "core/panel/panel_geometry.h"

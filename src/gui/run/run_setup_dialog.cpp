@@ -1,4 +1,4 @@
-#include "gui/run_setup_dialog.h"
+#include "gui/run/run_setup_dialog.h"
 
 #include "core/run/recording_cycle.h"
 #include "core/run/run_control.h"

@@ -1,6 +1,6 @@
-#include "gui/port_controller.h"
+#include "gui/ports/port_controller.h"
 
-#include "gui/port_dialog.h"
+#include "gui/ports/port_dialog.h"
 #include "link/hotplug_watcher.h"
 #include "link/meter_driver.h"
 #include "link/port_detection.h"

@@ -1,4 +1,4 @@
-#include "gui/print_command.h"
+#include "gui/files/print_command.h"
 
 #include "core/samples/sample_table.h"
 

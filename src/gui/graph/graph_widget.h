@@ -3,7 +3,7 @@
 #include "core/graph/graph_view.h"
 #include "core/samples/sample_table.h"
 #include "core/settings/graph_colors.h"
-#include "gui/graph_painter.h"
+#include "gui/graph/graph_painter.h"
 
 #include <QImage>
 #include <QWidget>

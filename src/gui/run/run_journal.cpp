@@ -1,4 +1,4 @@
-#include "gui/run_journal.h"
+#include "gui/run/run_journal.h"
 
 #include "core/common/local_time.h"
 #include "core/samples/sample_table.h"

@@ -1,4 +1,4 @@
-#include "gui/sample_table_model.h"
+#include "gui/run/sample_table_model.h"
 
 #include "core/samples/sample_table.h"
 

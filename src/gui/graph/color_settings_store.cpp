@@ -1,4 +1,4 @@
-#include "gui/color_settings_store.h"
+#include "gui/graph/color_settings_store.h"
 
 #include "core/settings/color_settings.h"
 #include "core/settings/ini_document.h"

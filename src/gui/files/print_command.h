@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/common/local_time.h"
-#include "gui/print_job.h"
+#include "gui/files/print_job.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
-#include "gui/readouts.h"
+#include "gui/run/readouts.h"
 
-#include "core/samples/sampling_rates.h"
 #include "core/samples/sample_table.h"
+#include "core/samples/sampling_rates.h"
 
 #include <QComboBox>
 #include <QGridLayout>

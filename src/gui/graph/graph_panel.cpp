@@ -1,6 +1,6 @@
-#include "gui/graph_panel.h"
+#include "gui/graph/graph_panel.h"
 
-#include "gui/graph_widget.h"
+#include "gui/graph/graph_widget.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "gui/port_dialog.h"
+#include "gui/ports/port_dialog.h"
 
 #include "link/port_detection.h"
 

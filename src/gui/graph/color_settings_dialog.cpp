@@ -1,4 +1,4 @@
-#include "gui/color_settings_dialog.h"
+#include "gui/graph/color_settings_dialog.h"
 
 #include <QColorDialog>
 #include <QGridLayout>
