@@ -17,6 +17,7 @@ const std::map<std::string, Command>& commands()
     static const std::map<std::string, Command> table = {
         {"ports", runPorts},       {"monitor", runMonitor}, {"record", runRecord},
         {"download", runDownload}, {"convert", runConvert}, {"report", runReport},
+        {"stats", runStats},
     };
     return table;
 }
@@ -33,6 +34,7 @@ const char* usageText()
            "  slmeter download (--port PATH|--demo) --out-dir DIR\n"
            "  slmeter convert  IN.txt --xls OUT.xls\n"
            "  slmeter report   IN.txt (--data|--graph) --pdf OUT.pdf\n"
+           "  slmeter stats    IN.txt [--threshold DB] [--interval SECONDS] [--json]\n"
            "exit codes: 0 success, 2 usage, 3 meter or link problem, 4 file problem, 130 interrupted\n";
 }
 
