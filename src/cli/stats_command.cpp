@@ -92,7 +92,9 @@ std::string jsonReport(const FileFigures& f)
             row.number("min", r.min);
             row.number("l10", r.l10);
             row.number("l90", r.l90);
-            rows += (rows.size() > 1 ? "," : "") + row.close();
+            if (rows.size() > 1)
+                rows += ',';
+            rows += row.close();
         }
         o.raw("intervals", rows + "]");
     }

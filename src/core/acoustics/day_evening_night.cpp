@@ -23,9 +23,10 @@ DayEveningNight dayEveningNight(std::span<const Sample> samples)
     EnergyAverage day;
     EnergyAverage evening;
     EnergyAverage night;
+    SampleClockReader clocks;
     for (const Sample& s : samples) {
         weighting.add(s.unit);
-        const std::optional<SampleClock> clock = sampleClock(s.timeText);
+        const std::optional<SampleClock>& clock = clocks.clockOf(s.timeText);
         if (!clock)
             continue;
         const int t = clock->secondOfDay;

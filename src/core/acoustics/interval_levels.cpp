@@ -17,9 +17,9 @@ struct IntervalKey {
     LocalTime start;
 };
 
-std::optional<IntervalKey> intervalOf(const Sample& s, long seconds)
+std::optional<IntervalKey> intervalOf(SampleClockReader& clocks, const Sample& s, long seconds)
 {
-    const std::optional<SampleClock> clock = sampleClock(s.timeText);
+    const std::optional<SampleClock>& clock = clocks.clockOf(s.timeText);
     if (!clock)
         return std::nullopt;
     const int index = clock->secondOfDay / static_cast<int>(seconds);
@@ -87,9 +87,10 @@ std::vector<IntervalLevel> intervalLevels(std::span<const Sample> samples, long 
     {
         // Samples in time order, the usual case: one pass.
         RowBuilder rows;
+        SampleClockReader clocks;
         bool ordered = true;
         for (const Sample& s : samples) {
-            const std::optional<IntervalKey> key = intervalOf(s, seconds);
+            const std::optional<IntervalKey> key = intervalOf(clocks, s, seconds);
             if (key && !rows.add(*key, s)) {
                 ordered = false;
                 break;
@@ -101,8 +102,9 @@ std::vector<IntervalLevel> intervalLevels(std::span<const Sample> samples, long 
     // Otherwise sort the samples by interval, keeping their order within one.
     std::vector<std::pair<IntervalKey, std::size_t>> keyed;
     keyed.reserve(samples.size());
+    SampleClockReader clocks;
     for (std::size_t i = 0; i < samples.size(); ++i)
-        if (const std::optional<IntervalKey> key = intervalOf(samples[i], seconds))
+        if (const std::optional<IntervalKey> key = intervalOf(clocks, samples[i], seconds))
             keyed.emplace_back(*key, i);
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first.value < b.first.value; });

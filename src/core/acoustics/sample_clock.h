@@ -22,4 +22,24 @@ struct SampleClock {
 // nullopt when the text is not a valid time text (see parseTimeFields).
 std::optional<SampleClock> sampleClock(const std::string& timeText);
 
+// sampleClock() over a sequence of samples, parsing a time text only when it differs from the
+// one before (samples taken faster than once a second share their text).
+class SampleClockReader {
+public:
+    const std::optional<SampleClock>& clockOf(const std::string& timeText)
+    {
+        if (!m_read || timeText != m_text) {
+            m_text = timeText;
+            m_clock = sampleClock(timeText);
+            m_read = true;
+        }
+        return m_clock;
+    }
+
+private:
+    bool m_read = false;
+    std::string m_text;
+    std::optional<SampleClock> m_clock;
+};
+
 }  // namespace slm
