@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto r = decoder.decode(dump);
     require(decoder.loggerGroup() == markers);
     require(r.incompleteHeaders <= markers);
-    require(r.samples.size() + static_cast<std::size_t>(r.skippedReadings) <= body / 2 + static_cast<std::size_t>(markers) + 1);
+    require(r.samples.size() + static_cast<std::size_t>(r.skipped.total()) <= body / 2 + static_cast<std::size_t>(markers) + 1);
     for (const slm::Sample& s : r.samples) {
         require(s.value >= 0.0 && s.value <= 999.9);
         require(s.unit == "dBA" || s.unit == "dBC");
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decoder.resetGroup();
     const auto again = decoder.decode(dump);
     require(again.samples.size() >= r.samples.size());
-    require(again.samples.size() + static_cast<std::size_t>(again.skippedReadings)
-            == r.samples.size() + static_cast<std::size_t>(r.skippedReadings));
+    require(again.samples.size() + static_cast<std::size_t>(again.skipped.total())
+            == r.samples.size() + static_cast<std::size_t>(r.skipped.total()));
     return 0;
 }

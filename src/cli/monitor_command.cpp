@@ -96,18 +96,18 @@ int runMonitor(const std::vector<std::string>& words)
 
     long readings = 0;
     MeterDriver& driver = meter.driver();
-    QObject::connect(&driver, &MeterDriver::readingChanged, app.get(), [&] {
+    // Each line shows the reading as it was at its own event, also when one chunk carried
+    // several frames and notices.
+    QObject::connect(&driver, &MeterDriver::readingChanged, app.get(), [&](const LiveReading& r) {
         if (count > 0 && readings >= count)
             return;  // more readings of a chunk already taken, before the loop ends
-        const LiveReading& r = driver.session().reading();
         printLine(json ? jsonLine(r) : readableLine(r));
         if (count > 0 && ++readings >= count)
             QCoreApplication::exit(kExitOk);
     });
-    QObject::connect(&driver, &MeterDriver::holdNoticeReceived, app.get(), [&] {
+    QObject::connect(&driver, &MeterDriver::holdNoticeReceived, app.get(), [&](const LiveReading& r) {
         if (count > 0 && readings >= count)
             return;
-        const LiveReading& r = driver.session().reading();
         printLine(json ? jsonLine(r) : std::string("HOLD"));
     });
     QObject::connect(&meter, &CliMeter::failed, app.get(), [&](const QString& message) {

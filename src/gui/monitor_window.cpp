@@ -343,8 +343,8 @@ void MonitorWindow::dataLogger()
 
 void MonitorWindow::onDownloadEnded(DownloadResult result)
 {
-    if (result == DownloadResult::Complete && session().skippedReadings() > 0)
-        emit statusMessage(QString("%1 logger readings were not decimal and were skipped").arg(session().skippedReadings()));
+    if (result == DownloadResult::Complete && session().skippedReadings().total() > 0)
+        emit statusMessage(QString::fromStdString(skippedReadingsText(session().skippedReadings())));
 }
 
 void MonitorWindow::showLoggerWindow()

@@ -129,14 +129,14 @@ void MeterDriver::Events::sendToMeter(std::span<const std::uint8_t> bytes)
     m_driver.m_link.write(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
 }
 
-void MeterDriver::Events::liveReadingChanged(const LiveReading&)
+void MeterDriver::Events::liveReadingChanged(const LiveReading& reading)
 {
-    emit m_driver.readingChanged();
+    emit m_driver.readingChanged(reading);
 }
 
-void MeterDriver::Events::holdNotice()
+void MeterDriver::Events::holdNotice(const LiveReading& reading)
 {
-    emit m_driver.holdNoticeReceived();
+    emit m_driver.holdNoticeReceived(reading);
 }
 
 void MeterDriver::Events::linkAliveChanged(bool alive)

@@ -46,8 +46,11 @@ public:
     void cancelDownload();
 
 signals:
-    void readingChanged();  // session().reading() holds the new reading
-    void holdNoticeReceived();
+    // A live frame was decoded; reading is the live reading right after it (session().reading()
+    // may have moved on when one chunk carried several frames).
+    void readingChanged(const slm::LiveReading& reading);
+    // The meter's hold notice; reading is the live reading right after it (hold set).
+    void holdNoticeReceived(const slm::LiveReading& reading);
     void linkAliveChanged(bool alive);
     // The port was closed by a hang-up or an error. Emitted before the consequences for the
     // session (runStopped(LinkLost), downloadEnded(LinkSilent), linkAliveChanged(false)).
@@ -64,8 +67,8 @@ private:
     public:
         explicit Events(MeterDriver& driver) : m_driver(driver) {}
         void sendToMeter(std::span<const std::uint8_t> bytes) override;
-        void liveReadingChanged(const LiveReading&) override;
-        void holdNotice() override;
+        void liveReadingChanged(const LiveReading& reading) override;
+        void holdNotice(const LiveReading& reading) override;
         void linkAliveChanged(bool alive) override;
         void runStarted(double rateSeconds) override;
         void runStopped(RunStop reason) override;

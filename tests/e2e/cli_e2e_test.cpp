@@ -75,12 +75,35 @@ std::string jsonField(const std::string& line, const std::string& key)
     return line.substr(start, end - start);
 }
 
+// A monitor line as the key of the event it reports: a reading's key, or "HOLD" and the key of
+// the reading shown with the notice (the frame before it).
 std::string monitorKey(const std::string& json)
 {
     const std::string stamp = jsonField(json, "stamp");
-    return jsonField(json, "level") + " " + jsonField(json, "unit") + " " + (stamp.size() >= 5 ? stamp.substr(stamp.size() - 5) : stamp);
+    const std::string key = jsonField(json, "level") + " " + jsonField(json, "unit") + " "
+                          + (stamp.size() >= 5 ? stamp.substr(stamp.size() - 5) : stamp);
+    return jsonField(json, "hold") == "true" ? "HOLD " + key : key;
 }
 
+// The simulator's frame log as event keys: each frame's, and "HOLD" with the frame before it
+// for each hold notice.
+std::vector<std::string> sentKeys(const std::string& frameLog)
+{
+    std::vector<std::string> sent;
+    std::string lastFrame = "50.0 dBC ";
+    for (const auto& hex : lines(frameLog)) {
+        if (hex == "ff") {
+            sent.push_back("HOLD " + lastFrame);
+        } else {
+            lastFrame = frameKey(hex);
+            sent.push_back(lastFrame);
+        }
+    }
+    return sent;
+}
+
+// Runs monitor --json against the simulator and checks that its lines are, one for one and in
+// order, the events the simulator sent, each with the state at that event.
 void expectEveryFrameDecoded(const std::vector<std::string>& simArgs)
 {
     TempDir dir;
@@ -94,19 +117,17 @@ void expectEveryFrameDecoded(const std::vector<std::string>& simArgs)
     ASSERT_TRUE(sim.process().wait(5s).has_value());
 
     const auto decoded = lines(monitor.out());
-    ASSERT_EQ(decoded.size(), 25u);
-    std::vector<std::string> sent;
-    for (const auto& hex : lines(readWholeFile(dir.file("frames.log"))))
-        sent.push_back(frameKey(hex));
+    ASSERT_GE(decoded.size(), 25u);
+    const std::vector<std::string> sent = sentKeys(readWholeFile(dir.file("frames.log")));
     // Frames sent before the monitor opened the port are flushed away; from the first one it
-    // decoded on, every frame sent must come out decoded, in order, none lost or changed.
+    // decoded on, every event sent must come out, in order, none lost or changed.
     std::size_t first = 0;
     while (first < sent.size() && !(sent[first] == monitorKey(decoded[0])
                                     && first + 1 < sent.size() && sent[first + 1] == monitorKey(decoded[1])))
         ++first;
     ASSERT_LT(first + decoded.size(), sent.size() + 1) << "the decoded readings are not a run of the frames sent";
     for (std::size_t i = 0; i < decoded.size(); ++i)
-        EXPECT_EQ(monitorKey(decoded[i]), sent[first + i]) << "reading " << i;
+        EXPECT_EQ(monitorKey(decoded[i]), sent[first + i]) << "event " << i;
 }
 
 TEST(CliEndToEnd, MonitorDecodesEveryFrame)
@@ -117,6 +138,13 @@ TEST(CliEndToEnd, MonitorDecodesEveryFrame)
 TEST(CliEndToEnd, MonitorDecodesEveryFrameDespiteChunkingAndGarbage)
 {
     expectEveryFrameDecoded({"--rate", "20", "--chunks", "--chunk-gap", "110", "--garbage", "--seed", "7"});
+}
+
+// Pieces of the stream hold the end of one frame, a notice and the start of the next, so one
+// chunk may carry a reading and a notice: each line shows the state at its own event.
+TEST(CliEndToEnd, MonitorShowsEachEventWithItsOwnState)
+{
+    expectEveryFrameDecoded({"--rate", "20", "--chunks", "--chunk-gap", "110", "--hold-every", "0.2", "--seed", "3"});
 }
 
 TEST(CliEndToEnd, MonitorReportsHoldNoticesAndEndsOnSilence)

@@ -31,7 +31,7 @@ std::size_t FrameReceiver::consumeLive(std::span<const std::uint8_t> chunk, std:
         const std::uint8_t b = chunk[pos];
         if (b == kHoldNotice) {
             m_reading.hold = true;
-            events.push_back(HoldNotice{});
+            events.push_back(HoldNotice{m_reading});
             continue;
         }
         if (m_rxBytes.empty()) {
@@ -117,7 +117,7 @@ std::size_t FrameReceiver::consumeDownload(std::span<const std::uint8_t> chunk, 
     m_rxBytes.clear();
     m_downloadMode = false;
     m_rxByteCount = static_cast<long>(rest.size() - used);
-    events.push_back(DumpDecoded{std::move(result.samples), result.skippedReadings, result.incompleteHeaders, m_dumpDropped});
+    events.push_back(DumpDecoded{std::move(result.samples), result.skipped, result.incompleteHeaders, m_dumpDropped});
     events.push_back(DownloadOver{DownloadEnd::DumpComplete});
     return pos + used;
 }

@@ -84,7 +84,7 @@ void LoggerDecoder::readHeader(std::span<const std::uint8_t, kGroupHeaderSize> h
 void LoggerDecoder::storeReadings(std::span<const std::uint8_t> readings, Result& result)
 {
     if (!m_cursorSeconds) {
-        result.skippedReadings += static_cast<long>((readings.size() + 1) / kReadingSize);
+        result.skipped.beforeFirstHeader += static_cast<long>((readings.size() + 1) / kReadingSize);
         return;
     }
     const auto step = static_cast<WallSeconds>(m_cursor.interval);
@@ -95,12 +95,12 @@ void LoggerDecoder::storeReadings(std::span<const std::uint8_t> readings, Result
             result.samples.push_back(Sample{m_cursor.lastLevel, loggerTimeText(cursorTime()), m_cursor.unitText,
                                             m_loggerGroup, m_cursor.interval});
         } else {
-            ++result.skippedReadings;
+            ++result.skipped.notDecimal;
         }
         advanceCursor(step);
     }
     if (i < readings.size())
-        ++result.skippedReadings;
+        ++result.skipped.notDecimal;
 }
 
 void LoggerDecoder::advanceCursor(WallSeconds step)

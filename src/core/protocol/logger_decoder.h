@@ -2,6 +2,7 @@
 
 #include "core/common/local_time.h"
 #include "core/protocol/logger_cursor.h"
+#include "core/protocol/skipped_readings.h"
 #include "core/samples/sample.h"
 
 #include <cstdint>
@@ -29,11 +30,11 @@ public:
 
     struct Result {
         std::vector<Sample> samples;  // in dump order
-        // Readings not stored: those that are not four decimal digits (their time slot still
-        // passes); a trailing single byte before a group marker or the end byte, which is too
-        // short to be a reading (it takes no time slot); and every reading while no group
-        // header has ever set the cursor, since it has no time.
-        long skippedReadings = 0;
+        // Readings not stored, by reason: every reading while no group header has ever set
+        // the cursor (it has no time); readings that are not four decimal digits (their time
+        // slot still passes) and a trailing single byte before a group marker or the end byte
+        // (too short to be a reading; it takes no time slot).
+        SkippedReadings skipped;
         // Group markers with fewer than 8 bytes before them: the group is counted but the
         // cursor keeps its previous time, unit and interval.
         long incompleteHeaders = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/protocol/live_reading.h"
+#include "core/protocol/skipped_readings.h"
 #include "core/samples/sample.h"
 
 #include <variant>
@@ -16,9 +17,10 @@ struct LiveReadingUpdated {
     bool operator==(const LiveReadingUpdated&) const = default;
 };
 
-// The meter's hold notice (byte FF in live mode): `hold` is now set. The owner stops a running
-// real-time recording.
+// The meter's hold notice (byte FF in live mode): `hold` is now set; `reading` is the live
+// reading right after the notice. The owner stops a running real-time recording.
 struct HoldNotice {
+    LiveReading reading;
     bool operator==(const HoldNotice&) const = default;
 };
 
@@ -43,7 +45,7 @@ struct DownloadProgress {
 // lost bytes were decoded; the owner tells the user the download is incomplete.
 struct DumpDecoded {
     std::vector<Sample> samples;
-    long skippedReadings = 0;
+    SkippedReadings skipped;
     long incompleteHeaders = 0;
     long droppedBytes = 0;
     bool operator==(const DumpDecoded&) const = default;

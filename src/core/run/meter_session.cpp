@@ -53,7 +53,7 @@ void MeterSession::receive(std::span<const std::uint8_t> chunk, WallSeconds now,
                 if constexpr (std::is_same_v<E, LiveReadingUpdated>) {
                     m_listener.liveReadingChanged(e.reading);
                 } else if constexpr (std::is_same_v<E, HoldNotice>) {
-                    m_listener.holdNotice();
+                    m_listener.holdNotice(e.reading);
                     if (m_run.running() && m_holdEndsRun)
                         stop(RunStop::HoldNotice);
                 } else if constexpr (std::is_same_v<E, DownloadHeader>) {
@@ -63,7 +63,7 @@ void MeterSession::receive(std::span<const std::uint8_t> chunk, WallSeconds now,
                     m_listener.downloadProgress(e.received, e.expected);
                 } else if constexpr (std::is_same_v<E, DumpDecoded>) {
                     m_loggerTable.append(std::span<const Sample>(e.samples));
-                    m_skippedReadings += e.skippedReadings;
+                    m_skippedReadings += e.skipped;
                 } else if constexpr (std::is_same_v<E, DownloadOver>) {
                     endDownload(e.reason == DownloadEnd::EmptyLogger ? DownloadResult::EmptyLogger : DownloadResult::Complete);
                 }
@@ -194,7 +194,7 @@ MeterSession::DownloadStart MeterSession::startDownload(SteadyMs now)
         return DownloadStart::RefusedNoLink;
     m_receiver.startDownload();
     m_loggerTable.clear();
-    m_skippedReadings = 0;
+    m_skippedReadings = {};
     m_downloadDeadline = now + kDownloadTimeoutMs;
     m_requester.start(now);
     m_listener.sendToMeter(kDownloadRequest);

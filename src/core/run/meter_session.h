@@ -41,7 +41,8 @@ public:
     // Bytes to write to the meter now (key codes, the download request).
     virtual void sendToMeter(std::span<const std::uint8_t> bytes) = 0;
     virtual void liveReadingChanged(const LiveReading&) {}
-    virtual void holdNotice() {}
+    // The meter's hold notice; the live reading right after it (hold set).
+    virtual void holdNotice(const LiveReading&) {}
     virtual void linkAliveChanged(bool) {}
     virtual void runStarted(double) {}
     virtual void runStopped(RunStop) {}
@@ -116,8 +117,8 @@ public:
     const SampleStatistics& runStatistics() const { return m_runStatistics; }
     SampleTable& loggerTable() { return m_loggerTable; }
     const SampleTable& loggerTable() const { return m_loggerTable; }
-    // Logger readings skipped by the last download because they were not decimal.
-    long skippedReadings() const { return m_skippedReadings; }
+    // Logger readings the last download did not store, by reason.
+    const SkippedReadings& skippedReadings() const { return m_skippedReadings; }
     std::uint64_t linkGeneration() const { return m_linkGeneration; }
 
 private:
@@ -139,7 +140,7 @@ private:
     bool m_linkOpen = false;
     bool m_reportedAlive = false;
     bool m_holdEndsRun = true;
-    long m_skippedReadings = 0;
+    SkippedReadings m_skippedReadings;
 };
 
 }  // namespace slm

@@ -88,6 +88,14 @@ TEST_F(FrameReceiverTest, CompleteFrameIsDecodedAtOnceAlsoAfterGarbage)
     EXPECT_DOUBLE_EQ(rx.reading().level, 70.0);
 }
 
+// The reading an event carries.
+LiveReading readingOf(const ReceiveEvent& e)
+{
+    if (const auto* h = std::get_if<HoldNotice>(&e))
+        return h->reading;
+    return std::get<LiveReadingUpdated>(e).reading;
+}
+
 TEST_F(FrameReceiverTest, HoldNotice)
 {
     const Bytes f = liveFrame(0x05, 0x23);
@@ -97,20 +105,27 @@ TEST_F(FrameReceiverTest, HoldNotice)
         const char* events;
         bool hold;
         double level;
+        // Each event's own reading (hold flag, level), in event order.
+        std::vector<std::pair<bool, double>> atEvents;
     };
     const Case cases[] = {
-        {"FF 00 alone", {0xFF, 0x00}, "H", true, 50.0},
-        {"0F F0 is not a notice", {0x0F, 0xF0}, "", false, 50.0},
-        {"notice after a frame: the frame is kept", concat({f, {0xFF}}), "LH", true, 52.3},
-        {"frame after a notice clears hold", concat({{0xFF}, f}), "HL", false, 52.3},
+        {"FF 00 alone", {0xFF, 0x00}, "H", true, 50.0, {{true, 50.0}}},
+        {"0F F0 is not a notice", {0x0F, 0xF0}, "", false, 50.0, {}},
+        {"notice after a frame: the frame is kept", concat({f, {0xFF}}), "LH", true, 52.3, {{false, 52.3}, {true, 52.3}}},
+        {"frame after a notice clears hold", concat({{0xFF}, f}), "HL", false, 52.3, {{true, 50.0}, {false, 52.3}}},
         {"notice inside a frame: only FF is removed", concat({Bytes(f.begin(), f.begin() + 3), {0xFF}, Bytes(f.begin() + 3, f.end())}),
-         "HL", false, 52.3},
+         "HL", false, 52.3, {{true, 50.0}, {false, 52.3}}},
     };
     for (const Case& c : cases) {
         FrameReceiver r(kNow);
-        EXPECT_EQ(kinds(r.feed(c.chunk, kNow)), c.events) << c.what;
+        const ReceiveEvents events = r.feed(c.chunk, kNow);
+        EXPECT_EQ(kinds(events), c.events) << c.what;
         EXPECT_EQ(r.reading().hold, c.hold) << c.what;
         EXPECT_DOUBLE_EQ(r.reading().level, c.level) << c.what;
+        std::vector<std::pair<bool, double>> atEvents;
+        for (const ReceiveEvent& e : events)
+            atEvents.emplace_back(readingOf(e).hold, readingOf(e).level);
+        EXPECT_EQ(atEvents, c.atEvents) << c.what;
     }
 }
 
@@ -421,7 +436,7 @@ TEST_F(FrameReceiverTest, InvarianceStreamsCarryWhatTheyAreMeantTo)
     ASSERT_EQ(dump.samples.size(), 2u);
     EXPECT_EQ(dump.samples[0].timeText, "31-12-2021,23:59:59");
     EXPECT_EQ(dump.samples[1], (Sample{104.2, "01-01-2021,9:00:00", "dBC", 2, 0.0}));
-    EXPECT_EQ(dump.skippedReadings, 3);  // 0A 00, FF 02 and 0D D1
+    EXPECT_EQ(dump.skipped, (SkippedReadings{0, 3}));  // 0A 00, FF 02 and 0D D1
     EXPECT_EQ(kinds(run(kEmptyLoggerStream, true, {}).events), "BELH");
 }
 

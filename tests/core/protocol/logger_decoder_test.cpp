@@ -41,7 +41,7 @@ TEST_F(LoggerDecoderTest, OneGroupTwoReadings)
     const auto r = decoder.decode(Bytes{0xAA, 0x21, 0x12, 0x08, 0x09, 0x05, 0x00, 0x01, 0xAC, 0x02, 0x35, 0x02, 0x36, 0xDD});
     const std::vector<Sample> expected{{23.5, "08-12-2021,9:05:00", "dBA", 1, 1.0}, {23.6, "08-12-2021,9:05:01", "dBA", 1, 1.0}};
     EXPECT_EQ(r.samples, expected);
-    EXPECT_EQ(r.skippedReadings, 0);
+    EXPECT_EQ(r.skipped, SkippedReadings{});
     EXPECT_EQ(decoder.loggerGroup(), 1);
     EXPECT_DOUBLE_EQ(decoder.cursor().lastLevel, 23.6);
     EXPECT_EQ(decoder.cursor().second, 2) << "the cursor holds the time of the next reading";
@@ -129,7 +129,7 @@ TEST_F(LoggerDecoderTest, MalformedReadingsAreSkippedAndCounted)
         Bytes dump;
         std::vector<std::string> times;
         std::vector<double> values;
-        long skipped;
+        long notDecimal;
     };
     const Bytes header = group(0xAA, 0x21, 0x12, 0x08, 0x09, 0x05, 0x00, 0x01);
     const Case cases[] = {
@@ -149,7 +149,7 @@ TEST_F(LoggerDecoderTest, MalformedReadingsAreSkippedAndCounted)
         for (const Sample& s : r.samples)
             values.push_back(s.value);
         EXPECT_EQ(values, c.values) << c.what;
-        EXPECT_EQ(r.skippedReadings, c.skipped) << c.what;
+        EXPECT_EQ(r.skipped, (SkippedReadings{0, c.notDecimal})) << c.what;
         EXPECT_EQ(d.loggerGroup(), 1) << c.what;
     }
 }
@@ -162,7 +162,7 @@ TEST_F(LoggerDecoderTest, FragmentBeforeTheNextGroupIsNotAReading)
     EXPECT_EQ(r.samples[0].group, 1);
     EXPECT_EQ(r.samples[1].group, 2);
     EXPECT_DOUBLE_EQ(r.samples[1].value, 40.0);
-    EXPECT_EQ(r.skippedReadings, 1);
+    EXPECT_EQ(r.skipped, (SkippedReadings{0, 1}));
 }
 
 TEST_F(LoggerDecoderTest, ReadingsBeforeAnyHeaderContinueThePreviousCursorAsGroupZero)
@@ -180,9 +180,34 @@ TEST_F(LoggerDecoderTest, ReadingsWithoutAnyHeaderEverHaveNoTimeAndAreSkipped)
     // A marker after a 4-byte header, in a decoder that never saw a whole one.
     const auto r = decoder.decode(Bytes{0x03, 0x00, 0x21, 0x12, 0xAC, 0x02, 0x35, 0x02, 0xDD});
     EXPECT_TRUE(r.samples.empty());
-    EXPECT_EQ(r.skippedReadings, 2);  // 02 35 and the single 02
+    EXPECT_EQ(r.skipped, (SkippedReadings{2, 0}));  // 02 35 and the single 02
     EXPECT_EQ(r.incompleteHeaders, 1);
     EXPECT_EQ(decoder.loggerGroup(), 1);
+}
+
+TEST_F(LoggerDecoderTest, SkippedReadingsAreCountedByReason)
+{
+    // 02 35 before any header has no time; 0A 00 in the group is not decimal.
+    const auto r = decoder.decode(
+        concat({{0x02, 0x35}, group(0xAA, 0x21, 0x12, 0x08, 0x09, 0x05, 0x00, 0x01), {0x0A, 0x00, 0x02, 0x36}, kEnd}));
+    ASSERT_EQ(r.samples.size(), 1u);
+    EXPECT_EQ(r.samples[0].timeText, "08-12-2021,9:05:01");
+    EXPECT_EQ(r.skipped, (SkippedReadings{1, 1}));
+}
+
+TEST(SkippedReadingsText, NamesEachReasonWithItsCount)
+{
+    const struct {
+        SkippedReadings skipped;
+        const char* text;
+    } cases[] = {
+        {{0, 0}, ""},
+        {{1, 0}, "1 logger reading was skipped: 1 before the first group header"},
+        {{0, 3}, "3 logger readings were skipped: 3 not decimal"},
+        {{2, 5}, "7 logger readings were skipped: 2 before the first group header, 5 not decimal"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(skippedReadingsText(c.skipped), c.text);
 }
 
 TEST_F(LoggerDecoderTest, HeaderTimeIsReadThroughTheCalendar)

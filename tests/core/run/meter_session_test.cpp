@@ -25,7 +25,7 @@ struct Recorder : MeterSessionListener {
 
     void sendToMeter(std::span<const std::uint8_t> bytes) override { sent.emplace_back(bytes.begin(), bytes.end()); }
     void linkAliveChanged(bool alive) override { log.push_back(alive ? "alive" : "dead"); }
-    void holdNotice() override { log.push_back("hold"); }
+    void holdNotice(const LiveReading&) override { log.push_back("hold"); }
     void runStarted(double) override { log.push_back("run"); }
     void runStopped(RunStop r) override { log.push_back("stopped:" + std::to_string(static_cast<int>(r))); }
     void sampleAppended(std::size_t i, SampleStatistics::Change) override { appended.push_back(i); }
@@ -202,17 +202,23 @@ TEST_F(MeterSessionTest, DownloadFillsTheLoggerTable)
     session.poll(DownloadRequester::kResendMs);
     EXPECT_EQ(rec.sent.size(), 2u);
 
-    const Bytes dump{0xAA, 0x21, 0x12, 0x08, 0x09, 0x05, 0x00, 0x01, 0xAC, 0x02, 0x35, 0x02, 0x36, 0xDD};
+    // 01 23 comes before any group header; 0A 00 is not decimal.
+    const Bytes dump{0x01, 0x23, 0xAA, 0x21, 0x12, 0x08, 0x09, 0x05, 0x00, 0x01, 0xAC, 0x02, 0x35, 0x0A, 0x00, 0x02, 0x36, 0xDD};
     const int size = static_cast<int>(dump.size()) + 98;
     session.receive(concat({{0xBB, static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size & 0xFF)}, dump}), 6001, 300);
     EXPECT_TRUE(rec.logged(ended(DownloadResult::Complete)));
     ASSERT_EQ(session.loggerTable().size(), 2u);
-    EXPECT_EQ(session.loggerTable()[1], (Sample{23.6, "08-12-2021,9:05:01", "dBA", 1, 1.0}));
+    EXPECT_EQ(session.loggerTable()[1], (Sample{23.6, "08-12-2021,9:05:02", "dBA", 1, 1.0}));
+    EXPECT_EQ(session.skippedReadings(), (SkippedReadings{1, 1}));
     EXPECT_FALSE(session.downloading());
 
     // No further requests after the header.
     session.poll(10000);
     EXPECT_EQ(rec.sent.size(), 2u);
+
+    // The next download counts afresh.
+    ASSERT_EQ(session.startDownload(20000), MeterSession::DownloadStart::Started);
+    EXPECT_EQ(session.skippedReadings(), SkippedReadings{});
 }
 
 TEST_F(MeterSessionTest, DownloadEndings)
