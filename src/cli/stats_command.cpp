@@ -3,7 +3,7 @@
 #include "cli/arguments.h"
 #include "cli/exit_codes.h"
 #include "cli/input_file.h"
-#include "cli/json_text.h"
+#include "core/common/json_text.h"
 #include "core/acoustics/acoustic_figures.h"
 #include "core/acoustics/day_evening_night.h"
 #include "core/acoustics/interval_levels.h"

@@ -1,0 +1,184 @@
+#include "core/common/iso_time.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace slm {
+
+namespace {
+
+struct CivilDate {
+    std::int64_t year;
+    int month;
+    int day;
+};
+
+// Inverse of daysFromCivil (H. Hinnant's algorithm).
+CivilDate civilFromDays(std::int64_t z)
+{
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+bool isLeap(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int year, int month)
+{
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeap(year) ? 29 : kDays[month - 1];
+}
+
+// Reads exactly `count` decimal digits at pos.
+std::optional<int> digits(std::string_view text, std::size_t& pos, int count)
+{
+    if (pos + static_cast<std::size_t>(count) > text.size())
+        return std::nullopt;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char c = text[pos + static_cast<std::size_t>(i)];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    pos += static_cast<std::size_t>(count);
+    return value;
+}
+
+bool expect(std::string_view text, std::size_t& pos, char c)
+{
+    if (pos >= text.size() || text[pos] != c)
+        return false;
+    ++pos;
+    return true;
+}
+
+}  // namespace
+
+std::int64_t daysFromCivil(int year, int month, int day)
+{
+    const std::int64_t y = static_cast<std::int64_t>(year) - (month <= 2 ? 1 : 0);
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+std::string formatIsoTime(EpochMs timeMs, std::int32_t utcOffsetS)
+{
+    const EpochMs localMs = timeMs + static_cast<EpochMs>(utcOffsetS) * 1000;
+    const std::int64_t days = floorDiv(localMs, 86400000);
+    const std::int64_t msOfDay = localMs - days * 86400000;
+    const CivilDate date = civilFromDays(days);
+    const int hour = static_cast<int>(msOfDay / 3600000);
+    const int minute = static_cast<int>(msOfDay / 60000 % 60);
+    const int second = static_cast<int>(msOfDay / 1000 % 60);
+    const int milli = static_cast<int>(msOfDay % 1000);
+    const char sign = utcOffsetS < 0 ? '-' : '+';
+    const int offset = std::abs(utcOffsetS);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04lld-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", static_cast<long long>(date.year),
+                  date.month, date.day, hour, minute, second, milli, sign, offset / 3600, offset / 60 % 60);
+    return buf;
+}
+
+std::int32_t utcOffsetAt(WallSeconds t)
+{
+    const LocalTime lt = toLocalTime(t);
+    const std::int64_t local = daysFromCivil(lt.year, lt.month, lt.day) * 86400 + lt.hour * 3600 + lt.minute * 60 + lt.second;
+    return static_cast<std::int32_t>(local - t);
+}
+
+std::optional<EpochMs> parseIsoTime(std::string_view text)
+{
+    std::size_t pos = 0;
+    const auto year = digits(text, pos, 4);
+    if (!year || !expect(text, pos, '-'))
+        return std::nullopt;
+    const auto month = digits(text, pos, 2);
+    if (!month || !expect(text, pos, '-'))
+        return std::nullopt;
+    const auto day = digits(text, pos, 2);
+    if (!day || !(expect(text, pos, 'T') || expect(text, pos, ' ')))
+        return std::nullopt;
+    const auto hour = digits(text, pos, 2);
+    if (!hour || !expect(text, pos, ':'))
+        return std::nullopt;
+    const auto minute = digits(text, pos, 2);
+    if (!minute)
+        return std::nullopt;
+    int second = 0;
+    int milli = 0;
+    if (expect(text, pos, ':')) {
+        const auto s = digits(text, pos, 2);
+        if (!s)
+            return std::nullopt;
+        second = *s;
+        if (expect(text, pos, '.')) {
+            int count = 0;
+            int scale = 100;
+            while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && count < 3) {
+                milli += (text[pos] - '0') * scale;
+                scale /= 10;
+                ++pos;
+                ++count;
+            }
+            if (count == 0)
+                return std::nullopt;
+        }
+    }
+    if (*month < 1 || *month > 12 || *day < 1 || *day > daysInMonth(*year, *month) || *hour > 23 || *minute > 59
+        || second > 59)
+        return std::nullopt;
+
+    std::optional<std::int32_t> offset;
+    if (expect(text, pos, 'Z')) {
+        offset = 0;
+    } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        const int sign = text[pos] == '-' ? -1 : 1;
+        ++pos;
+        const auto oh = digits(text, pos, 2);
+        if (!oh)
+            return std::nullopt;
+        int om = 0;
+        if (pos < text.size()) {
+            expect(text, pos, ':');  // "+hh:mm" and "+hhmm" alike
+            const auto m = digits(text, pos, 2);
+            if (!m)
+                return std::nullopt;
+            om = *m;
+        }
+        if (*oh > 18 || om > 59 || *oh * 60 + om > 18 * 60)
+            return std::nullopt;
+        offset = sign * (*oh * 3600 + om * 60);
+    }
+    if (pos != text.size())
+        return std::nullopt;
+
+    if (offset) {
+        const std::int64_t local = daysFromCivil(*year, *month, *day) * 86400 + *hour * 3600 + *minute * 60 + second;
+        return (local - *offset) * 1000 + milli;
+    }
+    const auto wall = fromLocalTime(LocalTime{*year, *month, *day, *hour, *minute, second});
+    if (!wall)
+        return std::nullopt;
+    return *wall * 1000 + milli;
+}
+
+}  // namespace slm
