@@ -1,9 +1,9 @@
 #include "cli/cli_meter.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
-#include "cli/json_text.h"
 #include "cli/qt_app.h"
 
+#include "core/common/json_text.h"
 #include "core/protocol/live_reading.h"
 
 #include <cstdio>
