@@ -30,11 +30,15 @@ int main(int argc, char** argv)
     std::string error;
     auto args = slm::parseSimulatorArguments(std::vector<std::string>(argv + 1, argv + argc), &error);
     if (!args) {
-        std::fprintf(stderr, "slmeter-sim: %s\n%s", error.c_str(), slm::simulatorUsage());
+        std::fprintf(stderr, "slmeter-sim: %s\n%s", error.c_str(), slm::formatProgramHelp(slm::simulatorHelp()).c_str());
         return 2;
     }
     if (args->help) {
-        std::fputs(slm::simulatorUsage(), stdout);
+        std::fputs(slm::formatProgramHelp(slm::simulatorHelp()).c_str(), stdout);
+        return 0;
+    }
+    if (args->version) {
+        std::fputs(slm::formatVersion(slm::simulatorHelp()).c_str(), stdout);
         return 0;
     }
 

@@ -36,6 +36,16 @@ std::optional<Arguments> Arguments::parse(const std::vector<std::string>& words,
     return args;
 }
 
+std::optional<Arguments> Arguments::parse(const std::vector<std::string>& words, const CommandHelp& help,
+                                          std::string* error)
+{
+    std::set<std::string> valueOptions;
+    std::set<std::string> flags;
+    for (const auto& [name, takesValue] : optionNames(help))
+        (takesValue ? valueOptions : flags).insert(name);
+    return parse(words, valueOptions, flags, error);
+}
+
 std::optional<std::string> Arguments::value(const std::string& name) const
 {
     const auto it = m_values.find(name);

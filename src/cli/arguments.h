@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/command_help.h"
+
 #include <map>
 #include <optional>
 #include <set>
@@ -16,6 +18,9 @@ public:
     static std::optional<Arguments> parse(const std::vector<std::string>& words,
                                           const std::set<std::string>& valueOptions,
                                           const std::set<std::string>& flags, std::string* error);
+    // The options of a command's help: those with a value placeholder take a value.
+    static std::optional<Arguments> parse(const std::vector<std::string>& words, const CommandHelp& help,
+                                          std::string* error);
 
     bool has(const std::string& name) const { return m_values.count(name) || m_flags.count(name); }
     std::optional<std::string> value(const std::string& name) const;

@@ -69,10 +69,15 @@ CliMeter::~CliMeter()
         ::close(m_signalFd);
 }
 
-void CliMeter::addSourceOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags)
+std::vector<OptionHelp> CliMeter::withSourceOptions(std::vector<OptionHelp> options)
 {
-    valueOptions.insert("--port");
-    flags.insert("--demo");
+    std::vector<OptionHelp> all{
+        {.name = "--port", .value = "PATH", .text = "the meter's serial device (e.g. /dev/ttyUSB0 or /dev/slmeter-SERIAL)",
+         .completion = Completion::SerialPorts},
+        {.name = "--demo", .text = "use a simulated meter started inside the command instead"},
+    };
+    all.insert(all.end(), options.begin(), options.end());
+    return all;
 }
 
 std::string CliMeter::checkSource(const Arguments& args)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/arguments.h"
+#include "core/common/command_help.h"
 #include "link/meter_driver.h"
 
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace slm {
 class MeterSimulator;
@@ -29,8 +31,8 @@ public:
     explicit CliMeter(std::string command);
     ~CliMeter() override;
 
-    // Value options and flags every meter command takes.
-    static void addSourceOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags);
+    // The help of the options every meter command takes (--port, --demo), then `options`.
+    static std::vector<OptionHelp> withSourceOptions(std::vector<OptionHelp> options);
     // Checks that exactly one of --port and --demo was given; the problem otherwise.
     static std::string checkSource(const Arguments& args);
 

@@ -8,13 +8,30 @@
 
 namespace slm::cli {
 
+const CommandHelp& convertHelp()
+{
+    static const CommandHelp help{
+        .name = "convert",
+        .synopsis = "IN.txt --xls OUT.xls",
+        .summary = "convert a data file to the spreadsheet export",
+        .description = "Reads the text data file IN.txt as File > Open does and writes the data-logger window's "
+                       "tab-separated export of it to OUT.xls. OUT.xls is written only when IN.txt reads "
+                       "completely and holds samples; a bad line is reported with its number.",
+        .options = {
+            {.name = "--xls", .value = "OUT.xls", .text = "the export to write", .completion = Completion::Files},
+        },
+        .operands = Completion::Files,
+    };
+    return help;
+}
+
 // slmeter convert IN.txt --xls OUT.xls: reads IN as the Open command does (one group, ID 0)
 // and writes the data-logger window's export of that group to OUT. OUT is written only
 // when IN reads completely and holds samples.
 int runConvert(const std::vector<std::string>& words)
 {
     std::string problem;
-    const auto args = Arguments::parse(words, {"--xls"}, {}, &problem);
+    const auto args = Arguments::parse(words, convertHelp(), &problem);
     if (!args)
         return usageError("convert", problem);
     if (const std::string input = checkSingleInput(*args); !input.empty())

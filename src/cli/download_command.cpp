@@ -44,13 +44,27 @@ int writeGroups(const CliMeter& meter, const SampleTable& table, const QString& 
 
 }  // namespace
 
+const CommandHelp& downloadHelp()
+{
+    static const CommandHelp help{
+        .name = "download",
+        .synopsis = "(--port PATH|--demo) --out-dir DIR",
+        .summary = "download the meter's logger memory",
+        .description = "Asks the meter for its logger memory, prints the list of stored groups (ID, time, unit, "
+                       "sampling rate, number of samples) and writes each group to DIR/group-ID.txt as a text "
+                       "data file. It fails when the meter does not answer within 5 seconds.",
+        .options = CliMeter::withSourceOptions({
+            {.name = "--out-dir", .value = "DIR", .text = "the folder for the group files",
+             .completion = Completion::Directories},
+        }),
+    };
+    return help;
+}
+
 int runDownload(const std::vector<std::string>& words)
 {
-    std::set<std::string> valueOptions{"--out-dir"};
-    std::set<std::string> flags;
-    CliMeter::addSourceOptions(valueOptions, flags);
     std::string error;
-    const auto args = Arguments::parse(words, valueOptions, flags, &error);
+    const auto args = Arguments::parse(words, downloadHelp(), &error);
     if (!args)
         return usageError("download", error);
     if (!args->positional().empty())

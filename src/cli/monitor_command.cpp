@@ -67,13 +67,32 @@ void printLine(const std::string& line)
 
 }  // namespace
 
+const CommandHelp& monitorHelp()
+{
+    static const CommandHelp help{
+        .name = "monitor",
+        .synopsis = "(--port PATH|--demo) [--count N] [--json]",
+        .summary = "print the meter's live readings",
+        .description =
+            "Prints one line per live reading of the meter: its clock, the level with its weighting, "
+            "FAST or SLOW, the range and the indicators that are on (MAX, MIN, REC, HOLD, OVER, UNDER); "
+            "and HOLD for each hold notice. It runs until interrupted, "
+            "or until N readings were printed. It fails when the meter sends nothing for 2 seconds or "
+            "the link is lost.",
+        .options = CliMeter::withSourceOptions({
+            {.name = "--count", .value = "N", .text = "stop after N readings"},
+            {.name = "--json",
+             .text = "one JSON object per line instead, with the keys stamp, level, unit, rangeCode, fast, "
+                     "maxHold, minHold, recording, hold, over, under, tag0B and tag0C"},
+        }),
+    };
+    return help;
+}
+
 int runMonitor(const std::vector<std::string>& words)
 {
-    std::set<std::string> valueOptions{"--count"};
-    std::set<std::string> flags{"--json"};
-    CliMeter::addSourceOptions(valueOptions, flags);
     std::string error;
-    const auto args = Arguments::parse(words, valueOptions, flags, &error);
+    const auto args = Arguments::parse(words, monitorHelp(), &error);
     if (!args)
         return usageError("monitor", error);
     if (!args->positional().empty())

@@ -8,6 +8,18 @@
 
 namespace slm::cli {
 
+const CommandHelp& portsHelp()
+{
+    static const CommandHelp help{
+        .name = "ports",
+        .summary = "list serial ports; the meter's bridge is marked *",
+        .description = "Prints one line per serial port: its device path and its description. The port of the "
+                       "meter's bridge (a CP210x USB to UART bridge) is marked with *; it is the one the desktop "
+                       "program opens by itself. With no ports it says so on standard error and still succeeds.",
+    };
+    return help;
+}
+
 // slmeter ports: lists the serial ports on stdout, the meter's bridge marked with '*'.
 // No ports: a note on stderr, and still success.
 int runPorts(const std::vector<std::string>& words)

@@ -147,13 +147,35 @@ int writeResults(const CliMeter& meter, const MeterSession& session, const Recor
 
 }  // namespace
 
+const CommandHelp& recordHelp()
+{
+    static const CommandHelp help{
+        .name = "record",
+        .synopsis = "(--port PATH|--demo) --rate SECONDS --count N --out FILE.txt [--xls FILE.xls]",
+        .summary = "record a run of samples into a data file",
+        .description =
+            "Samples the meter's level as a run in the desktop program does, N samples one every SECONDS, "
+            "and writes them to the text data file FILE.txt (and the spreadsheet export FILE.xls). "
+            "While the meter is on HOLD no samples are taken. Interrupted, or when the meter goes "
+            "silent, it writes what was recorded. Every sample also goes to a recovery journal until "
+            "the file is written, so a crash loses nothing: the desktop program offers the run back.",
+        .options = CliMeter::withSourceOptions({
+            {.name = "--rate", .value = "SECONDS",
+             .text = "the time between samples: 0.1, 0.2, 0.5, 1, 1.5, 2, 2.5, 3, 5 or 10",
+             .completion = Completion::Choices, .choices = "0.1 0.2 0.5 1 1.5 2 2.5 3 5 10"},
+            {.name = "--count", .value = "N", .text = "the number of samples, 1 to 40000"},
+            {.name = "--out", .value = "FILE.txt", .text = "the text data file to write", .completion = Completion::Files},
+            {.name = "--xls", .value = "FILE.xls", .text = "also write the tab-separated spreadsheet export",
+             .completion = Completion::Files},
+        }),
+    };
+    return help;
+}
+
 int runRecord(const std::vector<std::string>& words)
 {
-    std::set<std::string> valueOptions{"--rate", "--count", "--out", "--xls"};
-    std::set<std::string> flags;
-    CliMeter::addSourceOptions(valueOptions, flags);
     std::string error;
-    const auto args = Arguments::parse(words, valueOptions, flags, &error);
+    const auto args = Arguments::parse(words, recordHelp(), &error);
     if (!args)
         return usageError("record", error);
     if (!args->positional().empty())

@@ -52,13 +52,32 @@ private:
 
 }  // namespace
 
+const CommandHelp& reportHelp()
+{
+    static const CommandHelp help{
+        .name = "report",
+        .synopsis = "IN.txt (--data|--graph) --pdf OUT.pdf",
+        .summary = "print a data file's table or graph to PDF",
+        .description = "Reads the text data file IN.txt as File > Open does and prints its data table "
+                       "(paginated, with the statistics) or its graph (the whole run at full scale) to OUT.pdf, "
+                       "A4 at 300 dpi, as the print commands of the desktop program do. Needs no display.",
+        .options = {
+            {.name = "--data", .text = "print the data table"},
+            {.name = "--graph", .text = "print the graph"},
+            {.name = "--pdf", .value = "OUT.pdf", .text = "the PDF file to write", .completion = Completion::Files},
+        },
+        .operands = Completion::Files,
+    };
+    return help;
+}
+
 // slmeter report IN.txt (--data | --graph) --pdf OUT.pdf: reads IN as the Open command does
 // (one group, ID 0) and prints its data table or its graph page, the whole table at full
 // scale, to a PDF (A4, 300 dpi). OUT is replaced only by a complete document.
 int runReport(const std::vector<std::string>& words)
 {
     std::string problem;
-    const auto args = Arguments::parse(words, {"--pdf"}, {"--data", "--graph"}, &problem);
+    const auto args = Arguments::parse(words, reportHelp(), &problem);
     if (!args)
         return usageError("report", problem);
     if (const std::string input = checkSingleInput(*args); !input.empty())

@@ -173,13 +173,37 @@ std::string readableReport(const std::string& in, const FileFigures& f)
 
 }  // namespace
 
+const CommandHelp& statsHelp()
+{
+    static const CommandHelp help{
+        .name = "stats",
+        .synopsis = "IN.txt [--threshold DB] [--interval SECONDS] [--json]",
+        .summary = "statistics and acoustic figures of a data file",
+        .description =
+            "Reads the text data file IN.txt as File > Open does and prints its statistics (start, end, "
+            "maximum and minimum with their times, average) and its acoustic figures: the equivalent "
+            "continuous level, SEL, the percentile levels L5, L10, L50, L90 and L95, and Lday, Levening, "
+            "Lnight and Lden. Samples that mix A and C weighting leave the acoustic figures undefined.",
+        .options = {
+            {.name = "--threshold", .value = "DB",
+             .text = "also the time and the share of the samples above this level"},
+            {.name = "--interval", .value = "SECONDS",
+             .text = "also the levels of each clock-aligned interval of this length (a whole number of "
+                     "seconds that divides a day, such as 60, 300, 900 or 3600)"},
+            {.name = "--json", .text = "one JSON object instead of the table"},
+        },
+        .operands = Completion::Files,
+    };
+    return help;
+}
+
 // slmeter stats IN.txt [--threshold DB] [--interval SECONDS] [--json]: reads IN as the Open
 // command does (one group, ID 0) and prints its statistics and acoustic figures, as a
 // readable table or as one JSON object.
 int runStats(const std::vector<std::string>& words)
 {
     std::string problem;
-    const auto args = Arguments::parse(words, {"--threshold", "--interval"}, {"--json"}, &problem);
+    const auto args = Arguments::parse(words, statsHelp(), &problem);
     if (!args)
         return usageError("stats", problem);
     if (const std::string input = checkSingleInput(*args); !input.empty())

@@ -1,5 +1,7 @@
 #include "sim/simulator_arguments.h"
 
+#include "slm_version.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -36,37 +38,65 @@ bool toInteger(const std::string& text, long* value)
 
 }  // namespace
 
-const char* simulatorUsage()
+const ProgramHelp& simulatorHelp()
 {
-    return "usage: slmeter-sim [options]\n"
-           "A simulated sound level meter on a pseudo-terminal. Prints the device path to open\n"
-           "on its first line, then runs until interrupted (SIGINT or SIGTERM).\n"
-           "\n"
-           "  --rate N           live frames per second (0.1..100, default 10)\n"
-           "  --unpaced          send frames as fast as the port takes them; their levels and\n"
-           "                     clock still advance 1/N s per frame (for soak tests)\n"
-           "  --level DB         a constant level (default: a sound-like wave)\n"
-           "  --wave BASE        a sound-like wave around BASE dB (default 60)\n"
-           "  --seed N           seed of the wave, the chunking and the garbage (default 1)\n"
-           "  --weighting A|C    weighting at power-on (default A)\n"
-           "  --range N          range at power-on: 1 30-80, 2 50-100, 3 80-130, 4 auto (default 4)\n"
-           "  --slow             SLOW time weighting at power-on (default FAST)\n"
-           "  --clock-offset S   the meter's clock runs S seconds ahead of the PC's (may be negative)\n"
-           "  --logger KIND      demo (default): three stored groups; empty: nothing stored;\n"
-           "                     none: the download request is never answered\n"
-           "  --requests N       answer only every Nth download request (default 1)\n"
-           "  --display-tags on|off  A5 0B / A5 0C display tags in live frames (default on)\n"
-           "faults:\n"
-           "  --chunks           send in random pieces with pauses between them\n"
-           "  --chunk-gap MS     the pause between pieces (default 120)\n"
-           "  --garbage          inert bytes between live frames\n"
-           "  --hold-every S     a hold notice (FF) every S seconds\n"
-           "  --silence-at S --silence-for D   send nothing for D seconds from S seconds on\n"
-           "  --hang-up-at S     hang up S seconds after the start, then exit\n"
-           "  --verbose          report received keys and download requests on stderr\n"
-           "  --frame-log FILE   write every live frame sent to FILE, one line of hex bytes each,\n"
-           "                     and each hold notice sent as the line ff, in the order sent\n"
-           "  --help             this text\n";
+    static const ProgramHelp help{
+        .program = "slmeter-sim",
+        .version = SLM_VERSION,
+        .title = "a simulated sound level meter on a pseudo-terminal",
+        .main = {
+            .synopsis = "[options]",
+            .description =
+                "A simulated sound level meter on a pseudo-terminal. Prints the device path to open on its "
+                "first line, then runs until interrupted (SIGINT or SIGTERM). It sends live frames with its "
+                "clock, acts on the keys it receives as the meter does, answers the logger download request "
+                "and injects faults on demand.\n\n"
+                "Example: slmeter monitor --port \"$(slmeter-sim --chunks --garbage | head -1)\"",
+            .options = {
+                {.name = "--rate", .value = "N", .text = "live frames per second (0.1..100, default 10)"},
+                {.name = "--unpaced",
+                 .text = "send frames as fast as the port takes them; their levels and clock still advance 1/N s "
+                         "per frame (for soak tests)"},
+                {.name = "--level", .value = "DB", .text = "a constant level (default: a sound-like wave)"},
+                {.name = "--wave", .value = "BASE", .text = "a sound-like wave around BASE dB (default 60)"},
+                {.name = "--seed", .value = "N", .text = "seed of the wave, the chunking and the garbage (default 1)"},
+                {.name = "--weighting", .value = "A|C", .text = "weighting at power-on (default A)",
+                 .completion = Completion::Choices, .choices = "A C"},
+                {.name = "--range", .value = "N",
+                 .text = "range at power-on: 1 30-80, 2 50-100, 3 80-130, 4 auto (default 4)",
+                 .completion = Completion::Choices, .choices = "1 2 3 4"},
+                {.name = "--slow", .text = "SLOW time weighting at power-on (default FAST)"},
+                {.name = "--clock-offset", .value = "S",
+                 .text = "the meter's clock runs S seconds ahead of the PC's (may be negative)"},
+                {.name = "--logger", .value = "KIND",
+                 .text = "demo (default): three stored groups; empty: nothing stored; none: the download request "
+                         "is never answered",
+                 .completion = Completion::Choices, .choices = "demo empty none"},
+                {.name = "--requests", .value = "N", .text = "answer only every Nth download request (default 1)"},
+                {.name = "--display-tags", .value = "on|off",
+                 .text = "A5 0B / A5 0C display tags in live frames (default on)", .completion = Completion::Choices,
+                 .choices = "on off"},
+                {.name = "--chunks", .text = "send in random pieces with pauses between them", .heading = "faults"},
+                {.name = "--chunk-gap", .value = "MS", .text = "the pause between pieces (default 120)"},
+                {.name = "--garbage", .text = "inert bytes between live frames"},
+                {.name = "--hold-every", .value = "S", .text = "a hold notice (FF) every S seconds"},
+                {.name = "--silence-at", .value = "S", .text = "send nothing from S seconds after the start on ..."},
+                {.name = "--silence-for", .value = "D", .text = "... for D seconds (both or neither)"},
+                {.name = "--hang-up-at", .value = "S", .text = "hang up S seconds after the start, then exit"},
+                {.name = "--verbose", .text = "report received keys and download requests on stderr",
+                 .heading = "output"},
+                {.name = "--frame-log", .value = "FILE",
+                 .text = "write every live frame sent to FILE, one line of hex bytes each, and each hold notice "
+                         "sent as the line ff, in the order sent",
+                 .completion = Completion::Files},
+                {.name = "--version", .text = "print the version and exit"},
+                {.name = "--help", .text = "print this help and exit"},
+            },
+        },
+        .exitCodes = {{0, "success"}, {1, "the pseudo-terminal or the frame log cannot be made"}, {2, "usage"}},
+        .seeAlso = {"slmeter(1)"},
+    };
+    return help;
 }
 
 std::optional<SimulatorArguments> parseSimulatorArguments(const std::vector<std::string>& words, std::string* error)
@@ -95,6 +125,8 @@ std::optional<SimulatorArguments> parseSimulatorArguments(const std::vector<std:
         long n = 0;
         if (w == "--help" || w == "-h") {
             a.help = true;
+        } else if (w == "--version") {
+            a.version = true;
         } else if (w == "--slow") {
             a.options.indicators.fast = false;
         } else if (w == "--chunks") {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/command_help.h"
 #include "sim/simulator_options.h"
 
 #include <optional>
@@ -18,12 +19,13 @@ struct SimulatorArguments {
     double hangUpAtSeconds = -1;  // >= 0: hang up this long after the start, then exit
     std::string frameLog;         // non-empty: write every live frame sent to this file, in hex
     bool help = false;
+    bool version = false;
 };
 
 // Parses the words after the program name. nullopt with *error naming the first problem.
 std::optional<SimulatorArguments> parseSimulatorArguments(const std::vector<std::string>& words, std::string* error);
 
-// The --help text.
-const char* simulatorUsage();
+// The help of slmeter-sim: its --help, --version and manual page.
+const ProgramHelp& simulatorHelp();
 
 }  // namespace slm

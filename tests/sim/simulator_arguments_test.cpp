@@ -63,6 +63,39 @@ TEST(SimulatorArguments, LoggerNoneNeverAnswersAndWaveTakesItsSeed)
     EXPECT_EQ(a->options.profile.seed(), 5u);
 }
 
+// The help and the parser are written apart: every option the help lists must parse, with
+// each of its choices, so neither the manual page nor the completion offers what is refused.
+TEST(SimulatorArguments, AcceptsEveryOptionItsHelpLists)
+{
+    const auto& options = simulatorHelp().main.options;
+    for (const OptionHelp& o : options) {
+        std::vector<std::string> values{""};
+        if (o.completion == Completion::Choices) {
+            values.clear();
+            for (std::size_t at = 0; at < o.choices.size();) {
+                const std::size_t space = std::min(o.choices.find(' ', at), o.choices.size());
+                values.push_back(o.choices.substr(at, space - at));
+                at = space + 1;
+            }
+        } else if (!o.value.empty()) {
+            values = {"1"};
+        }
+        for (const std::string& value : values) {
+            std::vector<std::string> words{o.name};
+            if (!o.value.empty())
+                words.push_back(value);
+            if (o.name == "--silence-at")
+                words.insert(words.end(), {"--silence-for", "1"});
+            if (o.name == "--silence-for")
+                words.insert(words.end(), {"--silence-at", "1"});
+            std::string error;
+            EXPECT_TRUE(parse(words, &error)) << o.name << " " << value << ": " << error;
+        }
+    }
+    EXPECT_TRUE(parse({"--version"})->version);
+    EXPECT_TRUE(parse({"--help"})->help);
+}
+
 struct BadCase {
     std::vector<std::string> words;
     const char* message;
