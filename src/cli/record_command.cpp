@@ -63,7 +63,7 @@ public:
     // Everything appended on disk now; true when it all got there.
     bool flush()
     {
-        const bool done = m_writer.flush(m_clock.elapsed());
+        const bool done = m_writer.flushAndWait(m_clock.elapsed());
         report();
         return done;
     }

@@ -1,5 +1,6 @@
 #include "io/journal_writer.h"
 
+#include "io/background_sync.h"
 #include "io/journal_files.h"
 #include "io/journal_recovery.h"
 
@@ -12,6 +13,10 @@
 namespace slm {
 
 using namespace journal_files;
+using posix_file_steps::closeFile;
+using posix_file_steps::openFile;
+using posix_file_steps::renameFile;
+using posix_file_steps::writeAll;
 
 namespace {
 
@@ -35,26 +40,6 @@ bool makeFolders(const std::string& folder)
     if (!S_ISDIR(st.st_mode)) {
         errno = ENOTDIR;
         return false;
-    }
-    return true;
-}
-
-// Writes all of bytes; written counts what went out, also on failure (errno set).
-bool writeAll(int fd, std::string_view bytes, std::size_t& written)
-{
-    written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
     }
     return true;
 }
@@ -85,9 +70,12 @@ std::string journalFolder(const std::string& appDataFolder)
     return appDataFolder;
 }
 
+JournalWriter::JournalWriter() = default;
+
 JournalWriter::~JournalWriter()
 {
     close();
+    m_sync.reset();  // waits for the flushes asked for
 }
 
 void JournalWriter::reset()
@@ -105,14 +93,21 @@ void JournalWriter::reset()
     m_needLineEnd = false;
     m_dirty = false;
     m_lastSync = 0;
-    m_failing = false;
+    m_writeFailing = false;
+    m_syncFailing = false;
     m_retryAt = 0;
-    // An error not reported yet survives, so that the owner still hears of it.
+    // An error not reported yet survives, so that the owner still hears of it; flushes still
+    // running are forgotten (their results no longer concern the file).
+    if (m_sync)
+        m_failureHeard = m_sync->results().lastFailed;
+    m_syncTicket = 0;
 }
 
 void JournalWriter::begin(const std::string& folder, const JournalHeader& header, WallSeconds startedAt, SteadyMs now)
 {
     close();
+    if (!m_sync)
+        m_sync = std::make_unique<BackgroundSync>();
     m_active = true;
     m_folder = withoutTrailingSlashes(folder);
     m_header = formatJournalHeader(header);
@@ -138,23 +133,23 @@ bool JournalWriter::createFile()
     const std::size_t slash = m_path.rfind('/');
     const std::string creating = m_path.substr(0, slash + 1) + "." + m_path.substr(slash + 1) + std::string(kCreatingSuffix);
     ::unlink(creating.c_str());  // one a crash of an earlier process with this id left
-    const int fd = ::open(creating.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOCTTY, 0600);
+    const int fd = openFile(creating.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0)
         return false;
     std::size_t written = 0;
-    const bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && writeAll(fd, m_header, written) && ::fdatasync(fd) == 0
-        && ::rename(creating.c_str(), m_path.c_str()) == 0;
+    const bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && writeAll(fd, m_header, written)
+        && renameFile(creating.c_str(), m_path.c_str()) == 0;
     if (!ok) {
         const int err = errno;
-        ::close(fd);
+        (void)closeFile(fd);
         ::unlink(creating.c_str());
         errno = err;
         return false;
     }
-    syncFolder(m_folder);
     m_fd = fd;
     m_fileBytes = static_cast<long long>(m_header.size());
-    m_dirty = false;
+    m_dirty = true;
+    m_sync->syncFolder(m_folder);
     return true;
 }
 
@@ -199,22 +194,35 @@ bool JournalWriter::writePending()
     return false;
 }
 
-bool JournalWriter::sync(SteadyMs now)
+void JournalWriter::requestSync(SteadyMs now)
 {
-    if (::fdatasync(m_fd) != 0)
-        return false;
+    m_syncTicket = m_sync->syncFileData(m_fd);
     m_dirty = false;
     m_lastSync = now;
-    return true;
 }
 
-void JournalWriter::fail(int err, SteadyMs now)
+void JournalWriter::hearSyncs(SteadyMs now)
 {
-    if (!m_failing) {
-        m_failing = true;
+    if (!m_sync || m_syncTicket == 0)
+        return;
+    const BackgroundSync::Results r = m_sync->results();
+    if (r.lastFailed > m_failureHeard) {
+        // What that flush should have stored is asked for again at the retry.
+        m_failureHeard = r.lastFailed;
+        m_dirty = true;
+        fail(m_syncFailing, r.error, now);
+    } else if (r.finished >= m_syncTicket && !m_dirty) {
+        m_syncFailing = false;
+    }
+}
+
+void JournalWriter::fail(bool& flag, int err, SteadyMs now)
+{
+    if (!failing()) {
         m_error = writeError(m_path, err);
         m_errorReported = false;
     }
+    flag = true;
     m_retryAt = now + kSyncIntervalMs;
 }
 
@@ -222,29 +230,31 @@ void JournalWriter::pump(SteadyMs now, bool force)
 {
     if (!m_active)
         return;
-    if (m_failing && !force && now < m_retryAt)
+    m_lastPoll = now;
+    hearSyncs(now);
+    if (failing() && !force && now < m_retryAt)
         return;
     if (m_fd < 0) {
         if (!createFile()) {
-            fail(errno, now);
+            fail(m_writeFailing, errno, now);
             return;
         }
-        m_lastSync = now;
+        force = true;  // the header goes to disk at once
     }
     if ((!m_pending.empty() || m_needLineEnd) && !writePending()) {
-        fail(errno, now);
+        fail(m_writeFailing, errno, now);
         return;
     }
-    if (m_dirty && (force || now >= m_lastSync + kSyncIntervalMs) && !sync(now)) {
-        fail(errno, now);
-        return;
-    }
-    m_failing = false;
+    m_writeFailing = false;
+    if (m_dirty && (force || m_syncFailing || now >= m_lastSync + kSyncIntervalMs))
+        requestSync(now);
 }
 
 bool JournalWriter::adopt(LeftJournal&& left, SteadyMs now)
 {
     close();
+    if (!m_sync)
+        m_sync = std::make_unique<BackgroundSync>();
     m_active = true;
     m_fd = left.m_fd;
     left.m_fd = -1;
@@ -253,13 +263,14 @@ bool JournalWriter::adopt(LeftJournal&& left, SteadyMs now)
     m_folder = slash == std::string::npos ? "." : slash == 0 ? "/" : m_path.substr(0, slash);
     m_recordsInFile = static_cast<long>(left.m_content.samples.size());
     m_lastSync = now;
+    m_lastPoll = now;
     const auto valid = static_cast<long long>(left.m_content.validBytes);
     struct stat st {};
     m_fileBytes = ::fstat(m_fd, &st) == 0 ? static_cast<long long>(st.st_size) : valid;
     if (m_fileBytes > valid) {
         if (::ftruncate(m_fd, valid) != 0) {
             m_needLineEnd = true;
-            fail(errno, now);
+            fail(m_writeFailing, errno, now);
             return false;
         }
         m_fileBytes = valid;
@@ -285,16 +296,26 @@ std::optional<SteadyMs> JournalWriter::nextDue() const
 {
     if (!m_active)
         return std::nullopt;
-    if (m_failing)
+    if (failing())
         return m_retryAt;
     if (m_dirty)
         return m_lastSync + kSyncIntervalMs;
+    if (m_sync && m_syncTicket > m_sync->results().finished)
+        return m_lastPoll + kSyncCheckMs;
     return std::nullopt;
 }
 
-bool JournalWriter::flush(SteadyMs now)
+void JournalWriter::flush(SteadyMs now)
 {
     pump(now, true);
+}
+
+bool JournalWriter::flushAndWait(SteadyMs now)
+{
+    pump(now, true);
+    if (m_sync)
+        m_sync->waitUntilIdle();
+    hearSyncs(now);
     return healthy() && !m_dirty;
 }
 
@@ -310,9 +331,9 @@ bool JournalWriter::end()
             m_errorReported = false;
             ok = false;
         } else {
-            syncFolder(m_folder);
+            m_sync->syncFolder(m_folder);
         }
-        ::close(m_fd);
+        (void)closeFile(m_fd);
     }
     reset();
     return ok;
@@ -326,8 +347,8 @@ void JournalWriter::close()
         if (!m_pending.empty() || m_needLineEnd)
             (void)writePending();
         if (m_dirty)
-            (void)::fdatasync(m_fd);
-        ::close(m_fd);
+            (void)m_sync->syncFileData(m_fd);  // holds the lock until it is done
+        (void)closeFile(m_fd);
     }
     reset();
 }

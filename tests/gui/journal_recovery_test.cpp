@@ -10,6 +10,7 @@
 #include "io/file_io.h"
 #include "link/meter_driver.h"
 #include "sim/meter_simulator.h"
+#include "support/sync_gate.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -151,6 +152,24 @@ TEST_F(JournalRecoveryTest, RunJournalsEverySampleStopKeepsItAndSaveEndsIt)
     window->action("saveAs")->trigger();
     EXPECT_TRUE(QFileInfo::exists(saved.filePath("run.txt")));
     EXPECT_TRUE(journalFiles().isEmpty());
+}
+
+// Every flush to disk is held while the run records for more than the flush interval, and at
+// Stop: the window never waits for one, and every sample is in the journal file all along.
+TEST_F(JournalRecoveryTest, ASlowDiskNeverHoldsTheWindow)
+{
+    test::SyncGate disk;
+    auto window = openWindow();
+    MonitorWindow* m = window->monitor();
+    ASSERT_TRUE(connect(m));
+    m->statistics()->rateCombo()->setCurrentIndex(0);
+    m->run();
+    ASSERT_TRUE(disk.waitForAFlush(std::chrono::seconds(5)));
+    ASSERT_TRUE(QTest::qWaitFor([m] { return m->session().realTimeTable().size() >= 15; }, 10000));
+    m->stop();
+    EXPECT_EQ(disk.passed(), 0) << "the window waited for the disk";
+    EXPECT_EQ(onlyJournal().samples, m->session().realTimeTable());
+    disk.open();
 }
 
 TEST_F(JournalRecoveryTest, ClearAndRunWithDiscardEndTheJournalAndANewRunStartsAnother)

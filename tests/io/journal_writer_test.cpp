@@ -1,8 +1,10 @@
 #include "io/journal_recovery.h"
 #include "io/journal_writer.h"
 
+#include "io/file_faults.h"
 #include "io/file_io.h"
 #include "support/private_tmpfs.h"
+#include "support/sync_gate.h"
 
 #include <gtest/gtest.h>
 
@@ -142,12 +144,14 @@ TEST_F(JournalWriterTest, EveryRecordIsInTheFileAsSoonAsItIsAppended)
     EXPECT_EQ(entriesOf(folder()), std::set<std::string>{fs::path(w.path()).filename().string()});
 }
 
-// At most one flush per second, and every record flushed within a second of its write.
+// A flush is asked for at most once a second, and within a second of every record's write.
+// The disk is held (every flush waits at the gate), so what is in flight is known.
 TEST_F(JournalWriterTest, FlushesAtMostOnceASecondAndNoLaterThanASecond)
 {
+    test::SyncGate disk;
     JournalWriter w;
-    w.begin(folder(), kHeader, kStartedAt, 0);
-    EXPECT_EQ(w.nextDue(), std::nullopt);  // the header is flushed on creation
+    w.begin(folder(), kHeader, kStartedAt, 0);  // the header's flush is asked for at once
+    EXPECT_EQ(w.nextDue(), SteadyMs{JournalWriter::kSyncCheckMs});  // to hear how it ends
     w.append(sampleNo(0), 100);
     EXPECT_EQ(w.nextDue(), SteadyMs{1000});
     w.append(sampleNo(1), 600);
@@ -155,15 +159,65 @@ TEST_F(JournalWriterTest, FlushesAtMostOnceASecondAndNoLaterThanASecond)
     w.poll(999);
     EXPECT_EQ(w.nextDue(), SteadyMs{1000});
     w.poll(1000);
+    EXPECT_EQ(w.nextDue(), SteadyMs{1000 + JournalWriter::kSyncCheckMs});
+    // The appends never waited for the disk: the records are in the file, not flushed yet.
+    EXPECT_EQ(journalAt(w.path()).samples.size(), 2u);
+    EXPECT_EQ(disk.passed(), 0);
+
+    disk.open();
+    ASSERT_TRUE(w.flushAndWait(1010));
+    w.poll(1050);
     EXPECT_EQ(w.nextDue(), std::nullopt);
     w.append(sampleNo(2), 1500);
-    EXPECT_EQ(w.nextDue(), SteadyMs{2000});
+    EXPECT_EQ(w.nextDue(), SteadyMs{2000});  // a second after the flush asked for at 1000
     w.append(sampleNo(3), 9000);  // long after the last flush: at once
-    EXPECT_EQ(w.nextDue(), std::nullopt);
+    EXPECT_TRUE(w.nextDue() == std::nullopt || w.nextDue() == SteadyMs{9000 + JournalWriter::kSyncCheckMs});
     w.append(sampleNo(4), 9100);
-    EXPECT_TRUE(w.flush(9100));  // Stop: now, whatever the interval
+    EXPECT_TRUE(w.flushAndWait(9100));  // Stop: now, whatever the interval
     EXPECT_EQ(w.nextDue(), std::nullopt);
     EXPECT_EQ(journalAt(w.path()).samples.size(), 5u);
+}
+
+// Every file step of a journal's life fails in turn (creating, writing, flushing, closing):
+// the failure is reported naming the journal, and driven as its owner drives it, the journal
+// still holds every record appended, with nothing half-made beside it.
+TEST_F(JournalWriterTest, EachFailingStepLosesNoRecord)
+{
+    const std::vector<Sample> samples = samplesUpTo(8);
+    long n = 1;
+    for (;; ++n) {
+        fs::remove_all(folder());
+        std::string error;
+        FileFaults::failNthStep(n, EIO);
+        {
+            JournalWriter w;
+            SteadyMs now = 0;
+            w.begin(folder(), kHeader, kStartedAt, now);
+            for (const Sample& s : samples) {
+                w.append(s, now += 300);
+                if (const auto due = w.nextDue(); due && *due <= now)
+                    w.poll(now);
+                error += w.takeError();
+            }
+            for (int tries = 0; tries < 3 && !w.flushAndWait(now); ++tries)
+                now += JournalWriter::kSyncIntervalMs;  // the retry time
+            error += w.takeError();
+            EXPECT_TRUE(w.healthy()) << "step " << n;
+        }  // closed, as at a crash: the file stays
+        const long steps = FileFaults::stepsTaken();
+        FileFaults::reset();
+
+        if (!error.empty()) {
+            EXPECT_EQ(error.rfind("Cannot write " + folder() + "/run-", 0), 0u) << "step " << n << ": " << error;
+        }
+        std::vector<LeftJournal> left = claimLeftJournals(folder());
+        ASSERT_EQ(left.size(), 1u) << "step " << n;
+        EXPECT_EQ(left[0].content().samples, SampleTable(samples)) << "step " << n;
+        EXPECT_EQ(entriesOf(folder()).size(), 1u) << "step " << n;
+        if (steps < n)
+            break;
+    }
+    EXPECT_GE(n, 10);  // creation, eight appends, flushes and the close took their turns
 }
 
 TEST_F(JournalWriterTest, OpenJournalIsLockedAndNeverClaimed)

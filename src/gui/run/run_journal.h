@@ -17,7 +17,8 @@ class SampleTable;
 struct Sample;
 
 // The recovery journal of the real-time run on the GUI thread: the samples go to a journal
-// file as they are recorded and reach the disk within a second (a timer drives the writer).
+// file as they are recorded and reach the disk within a second (a timer drives the writer);
+// the flushes to disk run on the writer's own thread, so the GUI thread never waits for them.
 // A problem with the file is reported once per run of failures, in a non-modal warning (so
 // recording never waits for the user) and through problem().
 class RunJournal : public QObject {
@@ -35,7 +36,7 @@ public:
     // A run starts: opens a journal (unless one is open) holding the samples already recorded.
     void begin(double sampleRate, const SampleTable& recorded);
     void append(const Sample& sample);
-    // The run stopped; the journal stays, and what it holds goes to disk now.
+    // The run stopped; the journal stays, and a flush of what it holds is asked for now.
     void flush();
     // The data were saved or deliberately discarded: the journal file goes.
     void end();
