@@ -148,6 +148,10 @@ void MonitorWindow::connectDriver()
             m_progress->setProgress(static_cast<int>(std::min<long>(received, expected)), expected);
     });
     connect(d, &MeterDriver::downloadEnded, this, &MonitorWindow::onDownloadEnded);
+    connect(d, &MeterDriver::readingsMissingChanged, this, [this](bool missing) {
+        if (missing)
+            emit statusMessage(QString("The meter on %1 sends no readings").arg(m_driver->portPath()));
+    });
     connect(d, &MeterDriver::linkLost, this, [this](const QString& reason) {
         emit statusMessage(QString("Lost the link to the meter: %1").arg(reason));
     });

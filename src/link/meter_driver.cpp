@@ -30,11 +30,11 @@ MeterDriver::MeterDriver(QObject* parent, WallClock wallClock)
     connect(&m_link, &SerialLink::linkLost, this, &MeterDriver::onLinkLost);
 
     m_watchdog.setInterval(RunControl::kWatchdogPeriodMs);
-    connect(&m_watchdog, &QTimer::timeout, this, [this] { m_session.watchdogTick(wallNow()); });
+    connect(&m_watchdog, &QTimer::timeout, this, [this] { m_session.watchdogTick(wallNow(), steadyNow()); });
     m_watchdog.start();
 
     m_sampling.setTimerType(Qt::PreciseTimer);
-    connect(&m_sampling, &QTimer::timeout, this, [this] { m_session.samplingTick(wallNow()); });
+    connect(&m_sampling, &QTimer::timeout, this, [this] { m_session.samplingTick(wallNow(), steadyNow()); });
 
     m_poll.setSingleShot(true);
     connect(&m_poll, &QTimer::timeout, this, [this] {
@@ -142,6 +142,11 @@ void MeterDriver::Events::holdNotice(const LiveReading& reading)
 void MeterDriver::Events::linkAliveChanged(bool alive)
 {
     emit m_driver.linkAliveChanged(alive);
+}
+
+void MeterDriver::Events::readingsMissingChanged(bool missing)
+{
+    emit m_driver.readingsMissingChanged(missing);
 }
 
 void MeterDriver::Events::runStarted(double rateSeconds)

@@ -52,6 +52,8 @@ signals:
     // The meter's hold notice; reading is the live reading right after it (hold set).
     void holdNoticeReceived(const slm::LiveReading& reading);
     void linkAliveChanged(bool alive);
+    // The meter sends bytes but no current reading (true), or readings again (false).
+    void readingsMissingChanged(bool missing);
     // The port was closed by a hang-up or an error. Emitted before the consequences for the
     // session (runStopped(LinkLost), downloadEnded(LinkSilent), linkAliveChanged(false)).
     void linkLost(const QString& reason);
@@ -70,6 +72,7 @@ private:
         void liveReadingChanged(const LiveReading& reading) override;
         void holdNotice(const LiveReading& reading) override;
         void linkAliveChanged(bool alive) override;
+        void readingsMissingChanged(bool missing) override;
         void runStarted(double rateSeconds) override;
         void runStopped(RunStop reason) override;
         void sampleAppended(std::size_t index, SampleStatistics::Change change) override;

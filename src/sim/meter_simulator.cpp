@@ -182,6 +182,12 @@ void MeterSimulator::setGarbage(bool on)
     m_options.garbage = on;
 }
 
+void MeterSimulator::setNoiseOnly(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_options.noiseOnly = on;
+}
+
 void MeterSimulator::sendHoldNotice()
 {
     {
@@ -357,6 +363,7 @@ void MeterSimulator::queueFrame(Clock::time_point now)
 {
     LiveFrameWriter::Content c;
     bool garbage = false;
+    bool noiseOnly = false;
     {
         std::lock_guard lock(m_mutex);
         double seconds = std::chrono::duration<double>(now - m_startTime).count();
@@ -370,19 +377,25 @@ void MeterSimulator::queueFrame(Clock::time_point now)
         c.over = m_model.over();
         c.under = m_model.under();
         garbage = m_options.garbage;
+        noiseOnly = m_options.noiseOnly;
         const LocalTime clock = toLocalTime(wall + m_options.clockOffsetSeconds);
         c.hour = clock.hour;
         c.minute = clock.minute;
         c.second = clock.second;
     }
     std::vector<std::uint8_t> bytes;
-    if (garbage && m_rng() % 2 == 0) {
+    if (noiseOnly || (garbage && m_rng() % 2 == 0)) {
         const std::size_t count = 1 + m_rng() % 4;
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint8_t hi = kInertNibbles[m_rng() % std::size(kInertNibbles)];
             const std::uint8_t lo = kInertNibbles[m_rng() % std::size(kInertNibbles)];
             bytes.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
         }
+    }
+    if (noiseOnly) {
+        queue(std::move(bytes), false, false, 0, now);
+        m_queue.back().noise = true;
+        return;
     }
     const auto frame = m_writer.next(c);
     bytes.insert(bytes.end(), frame.begin(), frame.end());
@@ -402,7 +415,7 @@ bool MeterSimulator::flush(Clock::time_point now, Clock::time_point* nextWrite)
     }
     while (!m_queue.empty()) {
         Outgoing& out = m_queue.front();
-        if (out.live && out.written == 0 && now - out.created > kStaleFrame) {
+        if ((out.live || out.noise) && out.written == 0 && now - out.created > kStaleFrame) {
             m_queue.pop_front();
             continue;
         }

@@ -50,6 +50,7 @@ public:
     // Faults on demand.
     void setRandomChunks(bool on);
     void setGarbage(bool on);
+    void setNoiseOnly(bool on);                     // inert bytes instead of live frames
     void sendHoldNotice();                           // one FF between two frames
     void silence(std::chrono::milliseconds duration);  // send nothing for this long
     void setAnswersDownloads(bool on);
@@ -84,6 +85,7 @@ private:
         std::vector<std::size_t> cuts;  // piece ends, ascending, each < bytes.size()
         std::size_t written = 0;
         bool live = false;    // a live frame: dropped when it could not start within a second
+        bool noise = false;   // inert bytes in place of a live frame: dropped likewise, not counted
         bool answer = false;  // a download answer
         bool hold = false;    // a hold notice
         Clock::time_point created;

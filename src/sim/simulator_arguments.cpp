@@ -79,6 +79,8 @@ const ProgramHelp& simulatorHelp()
                 {.name = "--chunks", .text = "send in random pieces with pauses between them", .heading = "faults"},
                 {.name = "--chunk-gap", .value = "MS", .text = "the pause between pieces (default 120)"},
                 {.name = "--garbage", .text = "inert bytes between live frames"},
+                {.name = "--noise-only",
+                 .text = "inert bytes in place of every live frame (the link stays alive, no reading arrives)"},
                 {.name = "--hold-every", .value = "S", .text = "a hold notice (FF) every S seconds"},
                 {.name = "--silence-at", .value = "S", .text = "send nothing from S seconds after the start on ..."},
                 {.name = "--silence-for", .value = "D", .text = "... for D seconds (both or neither)"},
@@ -133,6 +135,8 @@ std::optional<SimulatorArguments> parseSimulatorArguments(const std::vector<std:
             a.options.randomChunks = true;
         } else if (w == "--garbage") {
             a.options.garbage = true;
+        } else if (w == "--noise-only") {
+            a.options.noiseOnly = true;
         } else if (w == "--verbose") {
             a.verbose = true;
         } else if (w == "--unpaced") {

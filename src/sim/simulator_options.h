@@ -33,6 +33,8 @@ struct SimulatorOptions {
     bool randomChunks = false;       // split what is sent into random pieces ...
     int chunkGapMs = 120;            // ... with this pause between them (longer than a read's 100 ms)
     bool garbage = false;            // inert bytes between live frames
+    bool noiseOnly = false;          // inert bytes in place of every live frame: the link
+                                     // stays alive, but no reading arrives
 
     // Called on the simulator's thread with the 20 bytes of every live frame once it has been
     // written whole to the terminal (frames dropped unread are not reported).

@@ -267,6 +267,21 @@ TEST_F(SimulatorOnPty, GarbageBetweenFramesIsInert)
     }
 }
 
+TEST_F(SimulatorOnPty, NoiseOnlySendsBytesButNoFrameUntilSwitchedOff)
+{
+    SimulatorOptions o = quiet(71.5);
+    o.noiseOnly = true;
+    START_OR_SKIP(o);
+    const auto noise = readFor(600ms);
+    EXPECT_GE(noise.size(), 3u) << "the link must stay alive";
+    EXPECT_TRUE(test::framesIn(noise).empty());
+    EXPECT_EQ(test::hexText(noise.data(), noise.size()).find("a5"), std::string::npos);
+    EXPECT_EQ(m_meter->framesSent(), 0u);
+
+    m_meter->setNoiseOnly(false);
+    EXPECT_GE(test::framesIn(readFor(600ms)).size(), 2u);
+}
+
 TEST_F(SimulatorOnPty, RandomChunksSplitFramesWithPausesButKeepTheBytes)
 {
     SimulatorOptions o = quiet(55.5);

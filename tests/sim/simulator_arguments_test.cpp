@@ -27,7 +27,7 @@ TEST(SimulatorArguments, EveryOptionReachesItsField)
 {
     const auto a = parse({"--rate", "2.5", "--level", "63.2", "--seed", "9", "--weighting", "C", "--range", "2",
                           "--slow", "--clock-offset", "-3600", "--logger", "empty", "--requests", "3", "--chunks",
-                          "--chunk-gap", "150", "--garbage", "--hold-every", "4", "--silence-at", "1",
+                          "--chunk-gap", "150", "--garbage", "--noise-only", "--hold-every", "4", "--silence-at", "1",
                           "--silence-for", "3", "--hang-up-at", "9", "--display-tags", "off", "--verbose"});
     ASSERT_TRUE(a);
     const SimulatorOptions& o = a->options;
@@ -45,6 +45,7 @@ TEST(SimulatorArguments, EveryOptionReachesItsField)
     EXPECT_TRUE(o.randomChunks);
     EXPECT_EQ(o.chunkGapMs, 150);
     EXPECT_TRUE(o.garbage);
+    EXPECT_TRUE(o.noiseOnly);
     EXPECT_EQ(o.displayTags, LiveFrameWriter::DisplayTags::None);
     EXPECT_DOUBLE_EQ(a->holdEverySeconds, 4);
     EXPECT_DOUBLE_EQ(a->silenceAtSeconds, 1);

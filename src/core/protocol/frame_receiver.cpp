@@ -55,12 +55,13 @@ std::size_t FrameReceiver::consumeLive(std::span<const std::uint8_t> chunk, std:
             continue;
         if (!today)
             today = toLocalTime(now);
-        m_liveDecoder.decode(std::span<const std::uint8_t, LiveDecoder::kFrameSize>(m_rxBytes.data(), LiveDecoder::kFrameSize),
-                             *today, m_reading);
+        const bool levelDecoded = m_liveDecoder.decode(
+            std::span<const std::uint8_t, LiveDecoder::kFrameSize>(m_rxBytes.data(), LiveDecoder::kFrameSize), *today,
+            m_reading);
         m_reading.hold = false;
         m_rxBytes.clear();
         m_rxByteCount = static_cast<long>(chunk.size() - pos - 1);
-        events.push_back(LiveReadingUpdated{m_reading});
+        events.push_back(LiveReadingUpdated{m_reading, levelDecoded});
     }
     return pos;
 }

@@ -11,9 +11,11 @@ namespace slm {
 
 // What one chunk of meter bytes caused, reported by FrameReceiver::feed in stream order.
 
-// A live frame was decoded; `reading` is the live reading right after it.
+// A live frame was decoded; `reading` is the live reading right after it. `levelDecoded` is
+// false when the frame's level digits were not decimal (the level is an earlier frame's).
 struct LiveReadingUpdated {
     LiveReading reading;
+    bool levelDecoded = true;
     bool operator==(const LiveReadingUpdated&) const = default;
 };
 

@@ -17,6 +17,7 @@ void MeterSession::linkOpened()
     ++m_linkGeneration;
     m_linkOpen = true;
     m_keys.cancelAll();
+    m_freshness.reset();
 }
 
 void MeterSession::linkClosed()
@@ -29,6 +30,11 @@ void MeterSession::linkClosed()
 void MeterSession::setLinkDead()
 {
     m_receiver.setLinkDead();
+    m_freshness.reset();
+    if (m_reportedMissing) {
+        m_reportedMissing = false;
+        m_listener.readingsMissingChanged(false);
+    }
     if (m_run.running())
         stop(RunStop::LinkLost);
     if (m_receiver.downloadMode())
@@ -46,6 +52,14 @@ void MeterSession::receive(std::span<const std::uint8_t> chunk, WallSeconds now,
         m_reportedAlive = true;
         m_listener.linkAliveChanged(true);
     }
+    m_freshness.bytesReceived(steady);
+    for (const ReceiveEvent& event : events) {
+        if (const auto* live = std::get_if<LiveReadingUpdated>(&event); live && live->levelDecoded) {
+            m_freshness.frameDecoded(steady);
+            break;
+        }
+    }
+    reportReadings(steady);
     for (const ReceiveEvent& event : events) {
         std::visit(
             [&](const auto& e) {
@@ -73,15 +87,32 @@ void MeterSession::receive(std::span<const std::uint8_t> chunk, WallSeconds now,
     pollKeys(steady);
 }
 
-void MeterSession::watchdogTick(WallSeconds now)
+void MeterSession::watchdogTick(WallSeconds now, SteadyMs steady)
 {
     if (RunControl::linkSilent(now, m_receiver.lastReceiveTime()))
         setLinkDead();
+    else
+        reportReadings(steady);
 }
 
-void MeterSession::samplingTick(WallSeconds now)
+void MeterSession::reportReadings(SteadyMs now)
 {
-    switch (m_run.tick(m_receiver.linkAlive(), m_receiver.reading().hold, m_realTimeTable.size())) {
+    const bool missing = m_receiver.linkAlive() && m_freshness.readingsMissing(now);
+    if (missing != m_reportedMissing) {
+        m_reportedMissing = missing;
+        m_listener.readingsMissingChanged(missing);
+    }
+}
+
+void MeterSession::samplingTick(WallSeconds now, SteadyMs steady)
+{
+    reportReadings(steady);
+    const bool current = m_freshness.current(steady);
+    const bool linkAlive = m_receiver.linkAlive();
+    const bool hold = m_receiver.reading().hold;
+    if (m_run.running() && linkAlive && !hold && !current)
+        ++m_staleTicks;
+    switch (m_run.tick(linkAlive && current, hold, m_realTimeTable.size())) {
     case RunControl::Tick::Skip:
         return;
     case RunControl::Tick::LimitReached:
@@ -144,6 +175,7 @@ bool MeterSession::startRun(double rateSeconds)
 {
     if (!m_run.start(rateSeconds, m_receiver.linkAlive()))
         return false;
+    m_staleTicks = 0;
     m_runStatistics.sampleRate = rateSeconds;
     m_listener.runStarted(rateSeconds);
     return true;

@@ -4,6 +4,7 @@
 #include "core/protocol/download_requester.h"
 #include "core/protocol/frame_receiver.h"
 #include "core/protocol/key_repeater.h"
+#include "core/run/reading_freshness.h"
 #include "core/run/run_control.h"
 #include "core/samples/sample_statistics.h"
 #include "core/samples/sample_table.h"
@@ -44,6 +45,8 @@ public:
     // The meter's hold notice; the live reading right after it (hold set).
     virtual void holdNotice(const LiveReading&) {}
     virtual void linkAliveChanged(bool) {}
+    // The meter sends bytes but no current reading (true), or readings again (false).
+    virtual void readingsMissingChanged(bool) {}
     virtual void runStarted(double) {}
     virtual void runStopped(RunStop) {}
     // A sample was appended to the real-time table at index; which extremes it changed.
@@ -56,10 +59,15 @@ public:
 // Everything the program decides about one meter: the receive side, the real-time run with
 // its table and statistics, the key repetition, and the logger download with its request loop
 // and time-out. Pure state driven by the owner: link events, bytes, timer ticks (wall clock
-// for time stamps and the watchdog, a monotonic clock for repetition and time-outs) and user
-// commands go in; the listener hears what follows. The owner runs three timers: the one-second
-// watchdog (watchdogTick), the sampling timer while a run is on (samplingTick, period
-// samplingPeriodMs(rate)), and a poll timer armed for nextPollDue().
+// for time stamps and the watchdog, a monotonic clock for repetition, time-outs and the age of
+// the reading) and user commands go in; the listener hears what follows. The owner runs three
+// timers: the one-second watchdog (watchdogTick), the sampling timer while a run is on
+// (samplingTick, period samplingPeriodMs(rate)), and a poll timer armed for nextPollDue().
+//
+// A sampling tick records only a current reading (ReadingFreshness): none before the first
+// frame of a link, none once the last frame is too old, none while the meter sends only bytes
+// that are not frames. Such a tick records nothing, as a tick on a dead link does; the
+// watchdog still ends the run when no bytes at all arrive.
 // Not thread-safe: one thread (the GUI or CLI thread) makes every call.
 class MeterSession {
 public:
@@ -77,8 +85,9 @@ public:
     void receive(std::span<const std::uint8_t> chunk, WallSeconds now, SteadyMs steady);
 
     // ---- timers
-    void watchdogTick(WallSeconds now);
-    void samplingTick(WallSeconds now);
+    // `steady` is the monotonic clock of receive() and poll().
+    void watchdogTick(WallSeconds now, SteadyMs steady);
+    void samplingTick(WallSeconds now, SteadyMs steady);
     void poll(SteadyMs now);
     std::optional<SteadyMs> nextPollDue() const;
 
@@ -108,6 +117,12 @@ public:
     // ---- state
     const LiveReading& reading() const { return m_receiver.reading(); }
     bool linkAlive() const { return m_receiver.linkAlive(); }
+    // Whether the live reading is current at steady, i.e. a sampling tick then would record it.
+    bool readingCurrent(SteadyMs steady) const { return m_freshness.current(steady); }
+    // The meter sends bytes but no readings (as last reported to the listener).
+    bool readingsMissing() const { return m_reportedMissing; }
+    // Ticks of a run that recorded nothing because the reading was not current.
+    long staleTicks() const { return m_staleTicks; }
     bool running() const { return m_run.running(); }
     bool downloading() const { return m_receiver.downloadMode(); }
     const FrameReceiver& receiver() const { return m_receiver; }
@@ -126,12 +141,14 @@ private:
     void endDownload(DownloadResult result);
     void setLinkDead();
     void pollKeys(SteadyMs now);
+    void reportReadings(SteadyMs now);
 
     MeterSessionListener& m_listener;
     FrameReceiver m_receiver;
     RunControl m_run;
     KeyRepeater m_keys;
     DownloadRequester m_requester;
+    ReadingFreshness m_freshness;
     SampleTable m_realTimeTable;
     SampleStatistics m_runStatistics;
     SampleTable m_loggerTable;
@@ -139,6 +156,8 @@ private:
     std::uint64_t m_linkGeneration = 0;
     bool m_linkOpen = false;
     bool m_reportedAlive = false;
+    bool m_reportedMissing = false;
+    long m_staleTicks = 0;
     bool m_holdEndsRun = true;
     SkippedReadings m_skippedReadings;
 };

@@ -18,9 +18,9 @@ bool RunControl::start(double rateSeconds, bool linkAlive)
     return true;
 }
 
-RunControl::Tick RunControl::tick(bool linkAlive, bool hold, std::size_t tableSize)
+RunControl::Tick RunControl::tick(bool readingCurrent, bool hold, std::size_t tableSize)
 {
-    if (!m_running || hold || !linkAlive)
+    if (!m_running || hold || !readingCurrent)
         return Tick::Skip;
     if (tableSize >= static_cast<std::size_t>(m_groupNumber)) {
         m_running = false;

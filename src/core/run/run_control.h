@@ -18,7 +18,7 @@ public:
     static constexpr int kDownloadTimeoutMs = 250000;
 
     enum class Tick {
-        Skip,          // hold or a dead link: nothing recorded this tick
+        Skip,          // hold, or no current reading (a dead link): nothing recorded this tick
         Sample,        // record one sample from the live reading
         LimitReached,  // the table is full: the run has ended
     };
@@ -39,8 +39,9 @@ public:
     // Ends the run (command, hold notice, lost link). Touches no data.
     void stop() { m_running = false; }
 
-    // One tick of the sampling timer. tableSize is the number of samples already recorded.
-    Tick tick(bool linkAlive, bool hold, std::size_t tableSize);
+    // One tick of the sampling timer. readingCurrent: the link is alive and its live reading
+    // current; tableSize is the number of samples already recorded.
+    Tick tick(bool readingCurrent, bool hold, std::size_t tableSize);
 
     // The link watchdog's rule: at least two whole seconds since the last chunk. A clock that
     // went backwards counts as no silence.

@@ -25,6 +25,7 @@ struct Recorder : MeterSessionListener {
 
     void sendToMeter(std::span<const std::uint8_t> bytes) override { sent.emplace_back(bytes.begin(), bytes.end()); }
     void linkAliveChanged(bool alive) override { log.push_back(alive ? "alive" : "dead"); }
+    void readingsMissingChanged(bool missing) override { log.push_back(missing ? "no readings" : "readings"); }
     void holdNotice(const LiveReading&) override { log.push_back("hold"); }
     void runStarted(double) override { log.push_back("run"); }
     void runStopped(RunStop r) override { log.push_back("stopped:" + std::to_string(static_cast<int>(r))); }
@@ -75,9 +76,9 @@ TEST_F(MeterSessionTest, RunRecordsTheLiveLevelWithThePcTime)
     frame(1796702709);
     EXPECT_TRUE(rec.logged("alive"));
     ASSERT_TRUE(session.startRun(0.5));
-    session.samplingTick(1796702709);
+    session.samplingTick(1796702709, 1796702709000);
     frame(1796702710, {}, 0x1C);
-    session.samplingTick(1796702710);
+    session.samplingTick(1796702710, 1796702710000);
 
     const SampleTable& t = session.realTimeTable();
     ASSERT_EQ(t.size(), 2u);
@@ -99,10 +100,10 @@ TEST_F(MeterSessionTest, HoldNoticeStopsTheRunAndHoldSkipsTicks)
 
     // A run started while the meter still holds records nothing until a frame clears HOLD.
     ASSERT_TRUE(session.startRun(0.1));
-    session.samplingTick(2000);
+    session.samplingTick(2000, 2000000);
     EXPECT_TRUE(session.realTimeTable().empty());
     frame(2001);
-    session.samplingTick(2001);
+    session.samplingTick(2001, 2001000);
     EXPECT_EQ(session.realTimeTable().size(), 1u);
 }
 
@@ -113,10 +114,10 @@ TEST_F(MeterSessionTest, HoldNeedNotEndTheRun)
     ASSERT_TRUE(session.startRun(0.1));
     session.receive(Bytes{0xFF}, 2500, 2500000);
     EXPECT_TRUE(session.running());
-    session.samplingTick(2500);
+    session.samplingTick(2500, 2500000);
     EXPECT_TRUE(session.realTimeTable().empty());
     frame(2501);
-    session.samplingTick(2501);
+    session.samplingTick(2501, 2501000);
     EXPECT_EQ(session.realTimeTable().size(), 1u);
 }
 
@@ -124,13 +125,13 @@ TEST_F(MeterSessionTest, WatchdogStopsTheRunAfterTwoWholeSecondsOfSilence)
 {
     frame(3000);
     ASSERT_TRUE(session.startRun(1));
-    session.watchdogTick(3001);
+    session.watchdogTick(3001, 3001000);
     EXPECT_TRUE(session.running());
-    session.watchdogTick(3002);
+    session.watchdogTick(3002, 3002000);
     EXPECT_FALSE(session.running());
     EXPECT_FALSE(session.linkAlive());
     EXPECT_EQ(rec.log, (std::vector<std::string>{"alive", "run", stopped(RunStop::LinkLost), "dead"}));
-    session.samplingTick(3003);
+    session.samplingTick(3003, 3003000);
     EXPECT_TRUE(session.realTimeTable().empty());
 }
 
@@ -140,7 +141,7 @@ TEST_F(MeterSessionTest, SampleLimitEndsTheRun)
     session.runControl().setGroupNumber(3);
     ASSERT_TRUE(session.startRun(0.1));
     for (int i = 0; i < 5; ++i)
-        session.samplingTick(4000);
+        session.samplingTick(4000, 4000000);
     EXPECT_EQ(session.realTimeTable().size(), 3u);
     EXPECT_FALSE(session.running());
     EXPECT_TRUE(rec.logged(stopped(RunStop::LimitReached)));
@@ -150,7 +151,7 @@ TEST_F(MeterSessionTest, DiscardEmptiesTheTableAndResetsStatistics)
 {
     frame(5000);
     ASSERT_TRUE(session.startRun(1));
-    session.samplingTick(5000);
+    session.samplingTick(5000, 5000000);
     session.stopRun();
     session.discardRealTimeData();
     EXPECT_TRUE(session.realTimeTable().empty());
@@ -169,7 +170,8 @@ TEST_F(MeterSessionTest, RestoredTableGetsTheStatisticsItWasRecordedWith)
     WallSeconds now = 6000;
     for (const auto& l : levels) {
         session.receive(liveFrame(l.hi, l.lo, l.weighting, {}), now, now * 1000);
-        session.samplingTick(now++);
+        session.samplingTick(now, now * 1000);
+        ++now;
     }
     session.stopRun();
     ASSERT_EQ(session.runStatistics().minValue, 30.1);
@@ -234,7 +236,7 @@ TEST_F(MeterSessionTest, DownloadEndings)
         {"silence mid-download",
          [](MeterSession& s) {
              s.receive(Bytes{0xBB, 0x01, 0x00, 0xAA}, 7001, 100);
-             s.watchdogTick(7003);
+             s.watchdogTick(7003, 7003000);
          },
          DownloadResult::LinkSilent},
         {"time-out",
@@ -300,6 +302,148 @@ TEST_F(MeterSessionTest, KeysNeedALiveLink)
     session.linkClosed();
     EXPECT_FALSE(session.pressKey(1, 0));
     EXPECT_TRUE(rec.sent.empty());
+}
+
+// ---- only current readings are recorded
+
+// Inert bytes that hold no frame: they keep the link alive and bring no reading.
+const Bytes kNoise{0x12, 0x34, 0x56};
+
+// Drives a session in steps of 100 ms of both clocks, one sampling tick per step; the wall
+// clock's seconds begin 100 ms before the steady clock's. What the meter sends at each step
+// is up to the test.
+class FreshnessTest : public MeterSessionTest {
+protected:
+    SteadyMs steady = 0;
+    WallSeconds wall() const { return 20000 + (steady + 100) / 1000; }
+    void send(const Bytes& bytes) { session.receive(bytes, wall(), steady); }
+    void sendFrame(std::uint8_t hi = 0x04, std::uint8_t lo = 0x53) { send(liveFrame(hi, lo)); }
+    // Steps 100 ms: the watchdog when a whole second starts, then a sampling tick.
+    void step()
+    {
+        steady += 100;
+        if (steady % 1000 == 0)
+            session.watchdogTick(wall(), steady);
+        session.samplingTick(wall(), steady);
+    }
+    std::size_t recorded() const { return session.realTimeTable().size(); }
+};
+
+TEST_F(FreshnessTest, NothingIsRecordedBeforeTheFirstFrameOfALink)
+{
+    session.linkOpened();
+    send(kNoise);
+    ASSERT_TRUE(session.linkAlive());
+    ASSERT_TRUE(session.startRun(0.1));
+    for (int i = 0; i < 30; ++i) {
+        send(kNoise);
+        step();
+    }
+    EXPECT_EQ(recorded(), 0u);  // the initial 50.0 never becomes a sample
+    EXPECT_TRUE(session.readingsMissing());
+    EXPECT_TRUE(rec.logged("no readings"));
+    EXPECT_EQ(session.staleTicks(), 30);
+
+    sendFrame();
+    EXPECT_FALSE(session.readingsMissing());
+    step();
+    ASSERT_EQ(recorded(), 1u);
+    EXPECT_EQ(session.realTimeTable()[0].value, 45.3);
+
+    // A new link: its own first frame is needed again.
+    session.linkOpened();
+    send(kNoise);
+    step();
+    step();
+    EXPECT_EQ(recorded(), 1u);
+    sendFrame();
+    step();
+    EXPECT_EQ(recorded(), 2u);
+}
+
+TEST_F(FreshnessTest, AMeterThatFallsSilentAddsNoSamplesOnceItsReadingIsStale)
+{
+    session.linkOpened();
+    sendFrame();
+    ASSERT_TRUE(session.startRun(0.1));
+    for (int i = 0; i < 20; ++i) {
+        sendFrame();
+        step();
+    }
+    ASSERT_EQ(recorded(), 20u);
+    // Silent from the last frame (steady 1900, wall second 20002): its reading is current for
+    // 1000 ms (frames came every 100 ms), then the ticks record nothing until the watchdog
+    // ends the run at steady 4000.
+    while (session.running())
+        step();
+    EXPECT_EQ(steady, 4000);
+    EXPECT_EQ(recorded(), 29u);
+    EXPECT_EQ(session.staleTicks(), 10);
+    EXPECT_TRUE(rec.logged(stopped(RunStop::LinkLost)));
+}
+
+TEST_F(FreshnessTest, BytesWithoutFramesKeepTheRunGoingButRecordNothing)
+{
+    session.linkOpened();
+    sendFrame();
+    ASSERT_TRUE(session.startRun(0.1));
+    sendFrame();
+    step();
+    ASSERT_EQ(recorded(), 1u);
+    // Frames whose level digits are not decimal carry no reading either.
+    for (const Bytes& b : {kNoise, liveFrame(0x4A, 0x53)}) {
+        for (int i = 0; i < 40; ++i) {
+            send(b);
+            step();
+        }
+        EXPECT_TRUE(session.running());
+        EXPECT_TRUE(session.readingsMissing());
+    }
+    EXPECT_EQ(recorded(), 10u);  // only in the first second after the last good frame
+    EXPECT_EQ(std::count(rec.log.begin(), rec.log.end(), "no readings"), 1);
+    sendFrame();
+    EXPECT_FALSE(session.readingsMissing());
+    EXPECT_TRUE(rec.logged("readings"));
+}
+
+// A healthy meter sends every 0.1 to 0.5 s; the 0.1 s sampling tick must never find its
+// reading stale.
+TEST_F(FreshnessTest, AMeterAtItsNormalRhythmLosesNoTick)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> gaps;  // steps of 100 ms between frames, repeated
+    };
+    const Case cases[] = {
+        {"every 0.1 s", {1}},
+        {"every 0.5 s", {5}},
+        {"uneven 0.1 to 0.5 s", {1, 5, 2, 4, 1, 3, 5, 1, 1, 2}},
+        {"every second", {10}},
+    };
+    for (const Case& c : cases) {
+        Recorder r;
+        MeterSession s(r, 20000);
+        SteadyMs t = 0;
+        s.linkOpened();
+        s.receive(liveFrame(0x04, 0x53), 20000, t);
+        ASSERT_TRUE(s.startRun(0.1)) << c.name;
+        std::size_t gap = 0;
+        int untilFrame = c.gaps[0];
+        for (int i = 0; i < 300; ++i) {
+            t += 100;
+            if (--untilFrame == 0) {
+                s.receive(liveFrame(0x04, 0x53), 20000 + t / 1000, t);
+                gap = (gap + 1) % c.gaps.size();
+                untilFrame = c.gaps[gap];
+            }
+            if (t % 1000 == 0)
+                s.watchdogTick(20000 + t / 1000, t);
+            s.samplingTick(20000 + t / 1000, t);
+        }
+        EXPECT_EQ(s.realTimeTable().size(), 300u) << c.name;
+        EXPECT_EQ(s.staleTicks(), 0) << c.name;
+        EXPECT_FALSE(r.logged("no readings")) << c.name;
+    }
 }
 
 }  // namespace
