@@ -296,7 +296,13 @@ TEST_F(SimulatorOnPty, RandomChunksSplitFramesWithPausesButKeepTheBytes)
         splitInsideFrame += all.size() % 20 != 0;
     }
     EXPECT_GT(splitInsideFrame, 0) << "no frame arrived in pieces";
-    // The reading may stop inside a frame; everything before is whole frames.
+    // The reading may begin inside a frame (the meter started before it) and stop inside one;
+    // everything between is whole frames.
+    std::size_t first = 0;
+    while (first + 1 < all.size() && !(all[first] == 0xA5 && all[first + 1] == 0x0D))
+        ++first;
+    ASSERT_LT(first, 20u);
+    all.erase(all.begin(), all.begin() + static_cast<long>(first));
     const std::size_t whole = all.size() - all.size() % 20;
     const auto frames = test::framesIn(std::vector<std::uint8_t>(all.begin(), all.begin() + static_cast<long>(whole)));
     EXPECT_EQ(frames.size() * 20, whole);
