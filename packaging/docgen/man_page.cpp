@@ -29,8 +29,8 @@ std::string options(const std::vector<OptionHelp>& list)
             out += ".PP\n" + roffText(o.heading) + ":\n";
         out += ".TP\n\\fB" + roffText(o.name) + "\\fR";
         if (!o.value.empty())
-            out += " \\fI" + roffText(o.value) + "\\fR";
-        out += "\n" + roffText(o.text) + "\n";
+            out.append(" \\fI").append(roffText(o.value)).append("\\fR");
+        out.append("\n").append(roffText(o.text)).append("\n");
     }
     return out;
 }
@@ -39,10 +39,10 @@ std::string synopsisLine(const ProgramHelp& help, const CommandHelp& command)
 {
     std::string line = "\\fB" + roffText(help.program);
     if (!command.name.empty())
-        line += " " + roffText(command.name);
+        line.append(" ").append(roffText(command.name));
     line += "\\fR";
     if (!command.synopsis.empty())
-        line += " " + roffText(command.synopsis);
+        line.append(" ").append(roffText(command.synopsis));
     return line + "\n";
 }
 

@@ -10,7 +10,6 @@
 #include <QTimer>
 
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 

@@ -175,15 +175,14 @@ std::string formatProgramHelp(const ProgramHelp& help)
 {
     std::string out = formatUsage(help);
     if (!help.main.description.empty())
-        out += "\n" + formatText(help.main.description);
+        out.append("\n").append(formatText(help.main.description));
     if (!help.main.options.empty())
-        out += "\noptions:\n" + formatOptions(help.main.options, kOptionTextColumn, kWidth);
+        out.append("\noptions:\n").append(formatOptions(help.main.options, kOptionTextColumn, kWidth));
     if (!help.commands.empty()) {
         const std::size_t nameWidth = commandNameWidth(help);
         out += "\ncommands:\n";
-        for (const CommandHelp& c : help.commands) {
+        for (const CommandHelp& c : help.commands)
             out += hangingParagraph("  " + c.name, c.summary, 2 + nameWidth + 2, kWidth);
-        }
         out += "\n\"" + help.program + " help COMMAND\" describes a command and its options.\n";
     }
     return out;
@@ -193,11 +192,11 @@ std::string formatCommandHelp(const ProgramHelp& help, const CommandHelp& comman
 {
     std::string out = "usage: " + usageForm(help, command, 0) + "\n";
     if (!command.description.empty())
-        out += "\n" + formatText(command.description);
+        out.append("\n").append(formatText(command.description));
     if (!command.options.empty())
-        out += "\noptions:\n" + formatOptions(command.options, kOptionTextColumn, kWidth);
+        out.append("\noptions:\n").append(formatOptions(command.options, kOptionTextColumn, kWidth));
     if (!help.exitCodes.empty())
-        out += "\n" + exitCodeLine(help);
+        out.append("\n").append(exitCodeLine(help));
     return out;
 }
 
