@@ -26,7 +26,7 @@ const std::vector<Command>& commands()
     static const std::vector<Command> table = {
         {portsHelp, runPorts},       {monitorHelp, runMonitor}, {recordHelp, runRecord},
         {downloadHelp, runDownload}, {convertHelp, runConvert}, {reportHelp, runReport},
-        {statsHelp, runStats},
+        {statsHelp, runStats},       {logHelp, runLog},         {queryHelp, runQuery},
     };
     return table;
 }

@@ -16,7 +16,8 @@ int runRecord(const std::vector<std::string>& words);
 int runDownload(const std::vector<std::string>& words);
 int runConvert(const std::vector<std::string>& words);
 int runReport(const std::vector<std::string>& words);
-int runStats(const std::vector<std::string>& words);
+int runLog(const std::vector<std::string>& words);
+int runQuery(const std::vector<std::string>& words);
 int runStats(const std::vector<std::string>& words);
 
 const CommandHelp& portsHelp();
@@ -26,6 +27,8 @@ const CommandHelp& downloadHelp();
 const CommandHelp& convertHelp();
 const CommandHelp& reportHelp();
 const CommandHelp& statsHelp();
+const CommandHelp& logHelp();
+const CommandHelp& queryHelp();
 
 // Prints "slmeter <command>: <message>" and the usage text to stderr; returns kExitUsage.
 int usageError(const std::string& command, const std::string& message);

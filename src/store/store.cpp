@@ -201,7 +201,11 @@ StoreOpenError Store::setUp(const StoreSchema& schema)
         m_error = "Cannot read the store " + m_path + ": " + m_db.error() + ".";
         return StoreOpenError::Failed;
     }
-    if (*version < 0 || (*version == 0 && !m_writer)) {
+    if (*version == 0 && !m_writer) {
+        m_error = "The store " + m_path + " is empty: no writer has made its tables yet.";
+        return StoreOpenError::NotAStore;
+    }
+    if (*version < 0) {
         m_error = "The file " + m_path + " is not a store of this program (it has no schema version).";
         return StoreOpenError::NotAStore;
     }

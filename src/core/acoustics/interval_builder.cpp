@@ -62,7 +62,8 @@ std::optional<IntervalLevel> IntervalBuilder::close()
     const AcousticFigures f = m_accumulator.figures();
     m_accumulator.clear();
     m_open = false;
-    return IntervalLevel{formatSampleTime(m_key.start), f.count, f.leq, f.max, f.min, f.percentiles.l10, f.percentiles.l90};
+    return IntervalLevel{formatSampleTime(m_key.start), f.count, f.leq, f.max, f.min, f.percentiles.l10, f.percentiles.l90,
+                         f.unit};
 }
 
 }  // namespace slm

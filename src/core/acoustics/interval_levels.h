@@ -19,6 +19,7 @@ struct IntervalLevel {
     std::optional<double> min;
     std::optional<double> l10;  // as leq
     std::optional<double> l90;  // as leq
+    std::string unit;           // the samples' common unit, kMixedUnit when they differ
 
     bool operator==(const IntervalLevel&) const = default;
 };

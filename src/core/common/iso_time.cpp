@@ -80,21 +80,26 @@ std::int64_t daysFromCivil(int year, int month, int day)
     return era * 146097 + doe - 719468;
 }
 
-std::string formatIsoTime(EpochMs timeMs, std::int32_t utcOffsetS)
+LocalTime localTimeAt(EpochMs timeMs, std::int32_t utcOffsetS)
 {
     const EpochMs localMs = timeMs + static_cast<EpochMs>(utcOffsetS) * 1000;
     const std::int64_t days = floorDiv(localMs, 86400000);
     const std::int64_t msOfDay = localMs - days * 86400000;
     const CivilDate date = civilFromDays(days);
-    const int hour = static_cast<int>(msOfDay / 3600000);
-    const int minute = static_cast<int>(msOfDay / 60000 % 60);
-    const int second = static_cast<int>(msOfDay / 1000 % 60);
-    const int milli = static_cast<int>(msOfDay % 1000);
+    return LocalTime{static_cast<int>(date.year), date.month, date.day, static_cast<int>(msOfDay / 3600000),
+                     static_cast<int>(msOfDay / 60000 % 60), static_cast<int>(msOfDay / 1000 % 60)};
+}
+
+std::string formatIsoTime(EpochMs timeMs, std::int32_t utcOffsetS)
+{
+    const LocalTime t = localTimeAt(timeMs, utcOffsetS);
+    const EpochMs localMs = timeMs + static_cast<EpochMs>(utcOffsetS) * 1000;
+    const int milli = static_cast<int>(localMs - floorDiv(localMs, 1000) * 1000);
     const char sign = utcOffsetS < 0 ? '-' : '+';
     const int offset = std::abs(utcOffsetS);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04lld-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", static_cast<long long>(date.year),
-                  date.month, date.day, hour, minute, second, milli, sign, offset / 3600, offset / 60 % 60);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second, milli, sign, offset / 3600, offset / 60 % 60);
     return buf;
 }
 

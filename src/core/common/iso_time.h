@@ -17,6 +17,10 @@ using EpochMs = std::int64_t;
 // seconds of an offset are dropped). Proleptic Gregorian calendar; years 0 to 9999.
 std::string formatIsoTime(EpochMs timeMs, std::int32_t utcOffsetS);
 
+// The local calendar fields of timeMs in a zone utcOffsetS seconds east of UTC (the
+// milliseconds dropped).
+LocalTime localTimeAt(EpochMs timeMs, std::int32_t utcOffsetS);
+
 // Seconds east of UTC of the system's time zone at the instant t (daylight saving included).
 std::int32_t utcOffsetAt(WallSeconds t);
 

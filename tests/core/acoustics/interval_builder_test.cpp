@@ -22,6 +22,7 @@ TEST(IntervalBuilder, AnIntervalClosesWithTheFirstSampleOrClockTimeAfterIt)
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->start, "08-12-2026,01:00:00");
     EXPECT_EQ(closed->count, 2);
+    EXPECT_EQ(closed->unit, "dBA");
     EXPECT_NEAR(*closed->leq, referenceLeq({50.0, 60.0}), 1e-9);
     EXPECT_FALSE(b.hasOpenInterval());
     EXPECT_EQ(b.closeIfEnded(timeText(8, 7200)), std::nullopt);
@@ -32,10 +33,13 @@ TEST(IntervalBuilder, AnIntervalClosesWithTheFirstSampleOrClockTimeAfterIt)
     const auto byNext = b.add(sampleAt(71.0, timeText(8, 7200 + 65), "dBA", 1.0));
     ASSERT_TRUE(byNext);
     EXPECT_EQ(byNext->start, "08-12-2026,02:00:00");
+    b.add(sampleAt(72.0, timeText(8, 7200 + 66), "dBC", 1.0));
     EXPECT_TRUE(b.isBeforeOpen(sampleAt(40.0, timeText(8, 7000), "dBA", 1.0)));
     const auto byEarlier = b.add(sampleAt(40.0, timeText(8, 7000), "dBA", 1.0));
     ASSERT_TRUE(byEarlier);
     EXPECT_EQ(byEarlier->start, "08-12-2026,02:01:00");
+    EXPECT_EQ(byEarlier->unit, kMixedUnit);
+    EXPECT_EQ(byEarlier->leq, std::nullopt);
     EXPECT_EQ(b.close()->start, "08-12-2026,01:56:00");
     EXPECT_EQ(b.close(), std::nullopt);
     // A sample without a valid time belongs to no interval.
