@@ -41,6 +41,11 @@ TEST(UsageText, KeepsTheUsageLinesAndExitCodesScriptsKnow)
               "  slmeter convert  IN.txt --xls OUT.xls\n"
               "  slmeter report   IN.txt (--data|--graph) --pdf OUT.pdf\n"
               "  slmeter stats    IN.txt [--threshold DB] [--interval SECONDS] [--json]\n"
+              "  slmeter log      (--port PATH | --demo) --store FILE.sqlite [--rate SECONDS] [--interval SECONDS] "
+              "[--station ID] [--mqtt URL [--topic-prefix P] [--mqtt-user U --mqtt-password-file F] [--mqtt-ca FILE] "
+              "[--ha-discovery]] [--retention-days N] [--config FILE]\n"
+              "  slmeter query    --store FILE.sqlite [--station ID] [--from TIME] [--to TIME] (--txt OUT.txt | --stats "
+              "[--json] [--threshold DB] [--interval SECONDS])\n"
               "  slmeter help     [COMMAND]           describe a command and its options\n"
               "exit codes: 0 success, 2 usage, 3 meter or link problem, 4 file problem, 130 interrupted\n");
 }
