@@ -62,10 +62,12 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
     [ -z "$out" ] || fail "${page##*/} has warnings: $out"
 done
 
-out=$(lintian --fail-on error --allow-root "$deb" 2>&1)
+out=$(lintian --fail-on error --display-info --allow-root "$deb" 2>&1)
 status=$?
 echo "lintian: ${out:-no tags}"
 [ $status -eq 0 ] || fail "lintian reports errors (exit $status)"
+# The programs read files and devices that others may have written: built hardened.
+! grep -q "hardening-no-" <<<"$out" || fail "the programs are not built with Debian's hardening flags"
 
 if [ $failures -ne 0 ]; then
     echo "package: $failures failed"
