@@ -139,8 +139,7 @@ int run(int argc, char** argv)
                                  [&](const Command& c) { return c.help().name == name; });
     if (it == commands().end())
         return usageError(name, "unknown subcommand");
-    const auto asksForHelp = [](const std::string& w) { return w == "--help" || w == "-h"; };
-    if (std::any_of(words.begin(), words.end(), asksForHelp)) {
+    if (std::find(words.begin(), words.end(), "--help") != words.end()) {
         std::fputs(formatCommandHelp(programHelp(), it->help()).c_str(), stdout);
         return kExitOk;
     }

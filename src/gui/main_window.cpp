@@ -116,6 +116,8 @@ void MainWindow::buildMenus()
     connect(toolBar, &QAction::toggled, this, [this](bool on) { m_toolBar->setVisible(on); });
     connect(statusBarAction, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
     connect(addCommand(view, "colorSetting", "Color Setting", {}), &QAction::triggered, m, &MonitorWindow::colorSetting);
+    connect(addCommand(view, "threshold", "Threshold Line(&L)...", "Set the threshold line and the level of the time above it"),
+            &QAction::triggered, m, &MonitorWindow::thresholdSetting);
 
     QMenu* help = menuBar()->addMenu("Help(&H)");
     connect(addCommand(help, "contents", "Contents(&C)", "Help"), &QAction::triggered, this, &MainWindow::openHelp);

@@ -1,6 +1,8 @@
 #include "gui/monitor_window.h"
 
 #include "core/samples/group_list.h"
+#include "gui/acoustics/acoustics_panel.h"
+#include "gui/acoustics/threshold_dialog.h"
 #include "core/samples/sampling_rates.h"
 #include "gui/files/print_command.h"
 #include "gui/graph/color_settings_dialog.h"
@@ -43,6 +45,7 @@ MonitorWindow::MonitorWindow(Options options, QWidget* parent)
       m_files(std::move(options.fileDialogs)),
       m_watchDevices(options.watchDevices),
       m_simulatorOptions(std::move(options.simulator)),
+      m_settingsStore(RememberedSettingsStore::pathIn(options.settingsFolder)),
       m_journal(std::make_unique<RunJournal>(options.journalFolder, this))
 {
     connect(m_journal.get(), &RunJournal::problem, this, &MonitorWindow::statusMessage);
@@ -58,7 +61,10 @@ MonitorWindow::MonitorWindow(Options options, QWidget* parent)
     buildLayout();
     connectDriver();
     applyColors(ColorSettingsStore().load());
+    m_settings = m_settingsStore.load();
+    applyThreshold();
     m_graphPanel->graph()->fitToCanvas(m_driver->session().realTimeTable());
+    m_acoustics->showTable(m_driver->session().realTimeTable());
 }
 
 MonitorWindow::~MonitorWindow()
@@ -83,6 +89,7 @@ void MonitorWindow::buildLayout()
     m_stats = new StatisticsReadouts(this);
     m_stats->rateCombo()->setCurrentIndex(kDefaultRateIndex);
     m_cursors = new CursorReadouts(this);
+    m_acoustics = new AcousticsPanel(m_files, this);
     m_graphPanel = new GraphPanel(this);
 
     m_undoZoom = new QPushButton("UnDo Zoom", this);
@@ -125,6 +132,7 @@ void MonitorWindow::buildLayout()
 
     auto* inner = new QVBoxLayout(group);
     inner->addLayout(top);
+    inner->addWidget(m_acoustics);
     inner->addWidget(m_cursors->cursorGroup());
     inner->addWidget(m_stack, 1);
     m_cursors->hide();
@@ -156,8 +164,10 @@ void MonitorWindow::connectDriver()
         emit statusMessage(QString("Lost the link to the meter: %1").arg(reason));
     });
     connect(m_panel, &MeterPanel::keyPressed, this, [this](int key) { m_driver->pressKey(key); });
-    connect(m_graphPanel, &GraphPanel::cursorChanged, this,
-            [this](int which, int index) { m_cursors->showCursor(which, index, m_graphPanel->graph()->table()); });
+    connect(m_graphPanel, &GraphPanel::cursorChanged, this, [this](int which, int index) {
+        m_cursors->showCursor(which, index, m_graphPanel->graph()->table());
+        m_acoustics->showCursor(which, index);
+    });
     connect(m_graphPanel, &GraphPanel::hovered, this,
             [this](int index) { m_cursors->showHover(index, m_graphPanel->graph()->table()); });
 }
@@ -222,6 +232,7 @@ void MonitorWindow::onSampleAppended(qsizetype index, bool maxChanged, bool minC
     m_model->rowsAppended();
     m_list->scrollToBottom();
     m_graphPanel->graph()->redraw(table);
+    m_acoustics->showTable(table);
     m_stats->setCount(static_cast<long>(index) + 1);
     m_stats->setStartTime(QString::fromStdString(st.startTime));
     if (maxChanged)
@@ -237,6 +248,7 @@ void MonitorWindow::discardRealTimeData()
     m_driver->session().discardRealTimeData();
     m_model->reset();
     m_stats->setCount(-1);
+    m_acoustics->showTable(session().realTimeTable());
 }
 
 void MonitorWindow::run()
@@ -356,14 +368,17 @@ void MonitorWindow::showLoggerWindow()
     if (!m_loggerWindow) {
         m_loggerWindow = new DataLoggerWindow(m_driver->session().loggerTable(), m_files, this);
         m_loggerWindow->setColors(m_graphPanel->graph()->colors());
+        m_loggerWindow->setThreshold(m_settings.threshold.active());
         // The logger window prints its shown group (its graph's table) with that group's statistics.
         connect(m_loggerWindow, &DataLoggerWindow::printGraphRequested, this, [this] {
             GraphWidget* graph = m_loggerWindow->graphPanel()->graph();
-            PrintCommand::of(graph)->printGraph(m_loggerWindow, graph->view(), graph->table(), m_loggerWindow->shownGroup().stats);
+            PrintCommand::of(graph)->printGraph(m_loggerWindow, graph->view(), graph->table(), m_loggerWindow->shownGroup().stats,
+                                                graph->threshold());
         });
         connect(m_loggerWindow, &DataLoggerWindow::printDataRequested, this, [this] {
             GraphWidget* graph = m_loggerWindow->graphPanel()->graph();
-            PrintCommand::of(graph)->printData(m_loggerWindow, graph->table(), m_loggerWindow->shownGroup().stats);
+            PrintCommand::of(graph)->printData(m_loggerWindow, graph->table(), m_loggerWindow->shownGroup().stats,
+                                               graph->threshold());
         });
     }
     m_loggerWindow->showTable();
@@ -395,13 +410,13 @@ void MonitorWindow::exportToExcel()
 void MonitorWindow::printGraph()
 {
     GraphWidget* graph = m_graphPanel->graph();
-    PrintCommand::of(graph)->printGraph(this, graph->view(), graph->table(), session().runStatistics());
+    PrintCommand::of(graph)->printGraph(this, graph->view(), graph->table(), session().runStatistics(), graph->threshold());
 }
 
 void MonitorWindow::printData()
 {
     GraphWidget* graph = m_graphPanel->graph();
-    PrintCommand::of(graph)->printData(this, graph->table(), session().runStatistics());
+    PrintCommand::of(graph)->printData(this, graph->table(), session().runStatistics(), graph->threshold());
 }
 
 void MonitorWindow::manualPort()
@@ -429,6 +444,27 @@ void MonitorWindow::colorSetting()
             emit statusMessage(QString("The colours could not be saved: %1").arg(error));
     }
     update();
+}
+
+void MonitorWindow::applyThreshold()
+{
+    const std::optional<double> level = m_settings.threshold.active();
+    m_graphPanel->graph()->setThreshold(level);
+    m_acoustics->setThreshold(level);
+    if (m_loggerWindow)
+        m_loggerWindow->setThreshold(level);
+}
+
+void MonitorWindow::thresholdSetting()
+{
+    const std::optional<ThresholdSetting> chosen = ThresholdDialog::edit(m_settings.threshold, this);
+    if (!chosen)
+        return;
+    m_settings.threshold = *chosen;
+    applyThreshold();
+    QString error;
+    if (!m_settingsStore.save(m_settings, &error))
+        emit statusMessage(QString("The threshold could not be saved: %1").arg(error));
 }
 
 void MonitorWindow::showGraph()
@@ -511,6 +547,7 @@ void MonitorWindow::restoreRealTimeData(const SampleTable& samples)
     graph->clearCursors();
     graph->fitToCanvas(table);
     graph->redraw(table);
+    m_acoustics->showTable(table);
     emit statusMessage(QString("Recovered %1 samples; they are not saved yet").arg(table.size()));
 }
 

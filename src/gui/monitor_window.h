@@ -2,7 +2,9 @@
 
 #include "core/run/meter_session.h"
 #include "core/settings/graph_colors.h"
+#include "core/settings/remembered_settings.h"
 #include "gui/files/file_commands.h"
+#include "gui/remembered_settings_store.h"
 #include "link/port_lister.h"
 #include "sim/simulator_options.h"
 
@@ -18,6 +20,7 @@ class QTimer;
 
 namespace slm {
 
+class AcousticsPanel;
 class CursorReadouts;
 class DataLoggerWindow;
 class GraphPanel;
@@ -46,6 +49,9 @@ public:
         // Where the recovery journals of real-time runs go; empty: $SLMETER_JOURNAL_DIR, or
         // else QStandardPaths::AppDataLocation.
         QString journalFolder;
+        // Where the remembered settings ("Settings.ini") are kept; empty: beside the colours
+        // (QStandardPaths::AppConfigLocation).
+        QString settingsFolder;
     };
 
     explicit MonitorWindow(Options options, QWidget* parent = nullptr);
@@ -73,6 +79,8 @@ public:
     QTableView* dataList() const { return m_list; }
     bool listShown() const { return m_listShown; }
     DataLoggerWindow* loggerWindow() const { return m_loggerWindow; }
+    AcousticsPanel* acoustics() const { return m_acoustics; }
+    const RememberedSettings& settings() const { return m_settings; }
 
     // ---- recovery journal
     // Every sample of a real-time run goes to a journal file as it is recorded; saving the
@@ -105,6 +113,8 @@ public slots:
     void autoPortCommand();
     // "Color Setting".
     void colorSetting();
+    // "Threshold": the threshold line of both graphs and the time above it, remembered.
+    void thresholdSetting();
     // "Graph" / "Data List".
     void showGraph();
     void showList();
@@ -125,6 +135,7 @@ private:
     void discardRealTimeData();
     void showLoggerWindow();
     void applyColors(const GraphColors& colors);
+    void applyThreshold();
     void restoreRealTimeData(const SampleTable& samples);
 
     std::unique_ptr<MeterDriver> m_driver;
@@ -138,6 +149,9 @@ private:
     GraphPanel* m_graphPanel = nullptr;
     StatisticsReadouts* m_stats = nullptr;
     CursorReadouts* m_cursors = nullptr;
+    AcousticsPanel* m_acoustics = nullptr;
+    RememberedSettingsStore m_settingsStore;
+    RememberedSettings m_settings;
     QTableView* m_list = nullptr;
     SampleTableModel* m_model = nullptr;
     QStackedWidget* m_stack = nullptr;

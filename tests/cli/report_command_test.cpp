@@ -109,6 +109,26 @@ TEST_F(ReportCommand, GraphPageShowsTheWholeTable)
     EXPECT_TRUE(hasLine(pages[0], "Average 53.47"));
 }
 
+TEST_F(ReportCommand, BothPagesCarryTheAcousticFigures)
+{
+    if (!test::havePdfToText())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    // 60, 80, 60, 80 dBA every 0.5 s: LAeq = 10·log10((10^6 + 10^8) / 2) = 77.03; sorted 60 60 80 80:
+    // L10 (h = 2.7) 80, L50 (h = 1.5) 70, L90 (h = 0.3) 60; SEL = 77.03 + 10·log10(4 × 0.5) = 80.04.
+    const std::string in = (m_dir / "two.txt").string();
+    std::ofstream(in, std::ios::binary) << "TQ710 Sound Level Meter SamplingRate:0.5;\r\n"
+                                           "09-12-2026,10:00:00, 60.00, dBA\r\n09-12-2026,10:00:00, 80.00, dBA\r\n"
+                                           "09-12-2026,10:00:01, 60.00, dBA\r\n09-12-2026,10:00:01, 80.00, dBA\r\n";
+    for (const char* kind : {"--data", "--graph"}) {
+        SCOPED_TRACE(kind);
+        const Outcome o = report({in, kind, "--pdf", m_out});
+        ASSERT_EQ(o.exitCode, kExitOk) << o.err;
+        const auto pages = pdfText();
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_TRUE(hasLine(pages[0], "LAeq 77.03 dB L10 80.00 L50 70.00 L90 60.00 SEL 80.04 dB")) << pages[0];
+    }
+}
+
 TEST_F(ReportCommand, FileProblemsExitWithFourAndWriteNothing)
 {
     const std::string missing = (m_dir / "missing.txt").string();

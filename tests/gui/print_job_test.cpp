@@ -100,6 +100,7 @@ TEST_F(PrintJobPdf, ThreeSamplesPrintOnePageWithHeaderStatisticsAndRows)
         "MinNUM 9.50 08-12-2026,14:05:11",
         "Average 53.47",
         "SampleRate 0.50",
+        "Leq, L10, L50, L90, SEL: none (mixed A and C weighting)",
         "ID Data Time Unit Value",
         "1 08-12-2026,14:05:09 dBA 62.40",
         "2 08-12-2026,14:05:10 dBA 88.50",
@@ -206,8 +207,56 @@ TEST_F(PrintJobPdf, GraphPageHasTitleClockLevelsTimeLabelsAndStatistics)
     EXPECT_TRUE(contains(lines, "SampleRate 1.00"));
     EXPECT_TRUE(contains(lines, "Average " + formatFixed(stats.average, 2)));
     // The units of the extremes are not printed.
-    for (const std::string& line : lines)
-        EXPECT_EQ(line.find("dB"), std::string::npos) << line;
+    for (const std::string& line : lines) {
+        if (line.rfind("MaxNUM", 0) == 0 || line.rfind("MinNUM", 0) == 0) {
+            EXPECT_EQ(line.find("dB"), std::string::npos) << line;
+        }
+    }
+}
+
+// Levels 60, 80, 60, 80 dBA every 0.5 s. LAeq = 10·log10((10^6 + 10^8) / 2) = 77.03; sorted
+// 60 60 80 80: L10 h = 2.7 → 80.00, L50 h = 1.5 → 70.00, L90 h = 0.3 → 60.00; 4 × 0.5 s = 2 s:
+// SEL = 77.03 + 10·log10(2) = 80.04; above 70 dB: 2 samples, 1.00 s, 50.00 %.
+const char* const kAcousticsLine = "LAeq 77.03 dB L10 80.00 L50 70.00 L90 60.00 SEL 80.04 dB above 70.00 dB: 1.00 s (50.00 %)";
+
+SampleTable twoLevels()
+{
+    SampleTable t;
+    for (int i = 0; i < 4; ++i)
+        t.append(Sample{i % 2 ? 80.0 : 60.0, "08-12-2026,14:05:1" + std::to_string(i), "dBA", 0, 0.5});
+    return t;
+}
+
+TEST_F(PrintJobPdf, AcousticsLineInTheDataPagesFreeLineAndUnderTheGraphStatistics)
+{
+    const SampleTable t = twoLevels();
+    const auto data = print([&](QPdfWriter& w) { return m_job.printData(w, t, statisticsOf(t), 70.0); });
+    ASSERT_EQ(data.size(), 1u);
+    std::vector<std::string> lines;
+    for (const std::string& l : test::foldedLines(data[0]))
+        if (!l.empty())
+            lines.push_back(l);
+    // Between the statistics and the column titles, which keep their lines.
+    const auto at = std::find(lines.begin(), lines.end(), kAcousticsLine);
+    ASSERT_NE(at, lines.end());
+    EXPECT_EQ(*(at - 1), "SampleRate 0.50");
+    EXPECT_EQ(*(at + 1), "ID Data Time Unit Value");
+
+    GraphView view;
+    view.fitToCanvas(1000, 400);
+    view.prepareRedraw(t);
+    const auto graph = print([&](QPdfWriter& w) { return m_job.printGraph(w, view, t, statisticsOf(t), 70.0); });
+    ASSERT_EQ(graph.size(), 1u);
+    const auto graphLines = test::foldedLines(graph[0]);
+    const auto average = std::find(graphLines.begin(), graphLines.end(), "Average " + formatFixed(statisticsOf(t).average, 2));
+    ASSERT_NE(average, graphLines.end());
+    const auto acoustics = std::find(average, graphLines.end(), kAcousticsLine);
+    EXPECT_NE(acoustics, graphLines.end());
+
+    // Without a threshold the line has no time above.
+    const auto plain = print([&](QPdfWriter& w) { return m_job.printGraph(w, view, t, statisticsOf(t)); });
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_TRUE(contains(test::foldedLines(plain[0]), "LAeq 77.03 dB L10 80.00 L50 70.00 L90 60.00 SEL 80.04 dB"));
 }
 
 TEST_F(PrintJobPdf, ZoomedGraphPrintsTheZoomedWindow)

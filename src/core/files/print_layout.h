@@ -68,6 +68,7 @@ class DataTableLayout {
 public:
     static constexpr int kFirstRowLine = 7;  // first page: under the header and the column titles
     static constexpr int kHeaderLines = 7;   // first page: column titles at unitV + 7 x lineH
+    static constexpr int kAcousticsLine = 6;  // first page: the free header line above them
 
     // lineH: the font's height plus its external leading on the page's device; textHeight:
     // the height a line of text covers (ascent + descent). Both at least 1.
@@ -173,7 +174,9 @@ public:
     int centredX(std::size_t length) const;
     int titleY() const { return m_page.unitV; }
     int clockY() const { return 2 * m_page.unitV; }
-    // Statistics line n = 0 ("StartTime") .. 4 ("Average").
+    // Statistics line n = 0 ("StartTime") .. 4 ("Average"), and the acoustic figures' line
+    // under them.
+    static constexpr int kAcousticsLine = 5;
     int statisticsY(int n, int lineH) const;
     // x of a statistics item `units` character units right of printLeft.
     int statisticsX(int units) const;

@@ -1,5 +1,6 @@
 #include "gui/files/file_commands.h"
 
+#include "core/acoustics/interval_csv.h"
 #include "core/files/data_file.h"
 #include "io/file_io.h"
 
@@ -71,6 +72,13 @@ bool FileCommands::write(QWidget* parent, const QString& filter, const char* ext
         return false;
     }
     return true;
+}
+
+bool FileCommands::exportIntervalLevels(QWidget* parent, std::span<const IntervalLevel> rows) const
+{
+    if (rows.empty())
+        return false;
+    return write(parent, kIntervalCsvFilter, kIntervalCsvExtension, formatIntervalCsv(rows));
 }
 
 bool FileCommands::saveDataFile(QWidget* parent, std::span<const Sample> samples) const

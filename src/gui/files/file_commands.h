@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/acoustics/interval_levels.h"
 #include "core/common/local_time.h"
 #include "core/files/spreadsheet_export.h"
 #include "core/samples/sample.h"
@@ -33,6 +34,7 @@ class FileCommands {
 public:
     static constexpr const char* kDataFileFilter = "Data File(*.txt)";
     static constexpr const char* kSpreadsheetFilter = "Data File(*.xls)";
+    static constexpr const char* kIntervalCsvFilter = "CSV File(*.csv)";
 
     explicit FileCommands(FileDialogs dialogs = FileDialogs::standard(), std::function<WallSeconds()> now = {});
 
@@ -43,6 +45,9 @@ public:
     // Asks for a name and writes the tab-separated export. Same results as saveDataFile.
     bool exportSpreadsheet(QWidget* parent, std::span<const Sample> samples, const SampleStatistics& stats,
                            SpreadsheetVariant variant) const;
+
+    // Asks for a name and writes the interval levels as CSV. Same results as saveDataFile.
+    bool exportIntervalLevels(QWidget* parent, std::span<const IntervalLevel> rows) const;
 
     // Asks for a text data file and reads it whole: its samples (group 0, the header's rate),
     // or nullopt when the user cancelled or the file could not be read or is not a data file

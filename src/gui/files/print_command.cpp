@@ -64,14 +64,15 @@ void PrintCommand::reportFailure(QWidget* parent) const
                          QString("The printout could not be started on %1.").arg(target));
 }
 
-PrintOutcome PrintCommand::printData(QWidget* parent, const SampleTable& samples, const SampleStatistics& stats)
+PrintOutcome PrintCommand::printData(QWidget* parent, const SampleTable& samples, const SampleStatistics& stats,
+                                     std::optional<double> threshold)
 {
     if (samples.empty() || !choosePrinter(parent))
         return {};
     PrintOutcome outcome;
     {
         WaitCursor wait;
-        outcome = PrintJob(m_now).printData(*m_printer, samples, stats);
+        outcome = PrintJob(m_now).printData(*m_printer, samples, stats, threshold);
     }
     if (!outcome.printed)
         reportFailure(parent);
@@ -79,14 +80,14 @@ PrintOutcome PrintCommand::printData(QWidget* parent, const SampleTable& samples
 }
 
 PrintOutcome PrintCommand::printGraph(QWidget* parent, const GraphView& view, const SampleTable& table,
-                                      const SampleStatistics& stats)
+                                      const SampleStatistics& stats, std::optional<double> threshold)
 {
     if (table.empty() || !choosePrinter(parent))
         return {};
     PrintOutcome outcome;
     {
         WaitCursor wait;
-        outcome = PrintJob(m_now).printGraph(*m_printer, view, table, stats);
+        outcome = PrintJob(m_now).printGraph(*m_printer, view, table, stats, threshold);
     }
     if (!outcome.printed)
         reportFailure(parent);

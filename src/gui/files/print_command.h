@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPrinter;
 class QWidget;
@@ -41,8 +42,12 @@ public:
     // Nothing happens for an empty table (no dialog). Cancel prints nothing. A printer that
     // cannot be started is reported in a message box; "Time Format is wrong!" follows a graph
     // printout whose time labels could not all be made. Returns what was printed.
-    PrintOutcome printData(QWidget* parent, const SampleTable& samples, const SampleStatistics& stats);
-    PrintOutcome printGraph(QWidget* parent, const GraphView& view, const SampleTable& table, const SampleStatistics& stats);
+    // threshold: the level of the time above it in the acoustics line (and of the graph
+    // page's threshold line); none when nullopt.
+    PrintOutcome printData(QWidget* parent, const SampleTable& samples, const SampleStatistics& stats,
+                           std::optional<double> threshold = std::nullopt);
+    PrintOutcome printGraph(QWidget* parent, const GraphView& view, const SampleTable& table, const SampleStatistics& stats,
+                            std::optional<double> threshold = std::nullopt);
 
 private:
     bool choosePrinter(QWidget* parent);

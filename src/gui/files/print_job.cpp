@@ -1,5 +1,7 @@
 #include "gui/files/print_job.h"
 
+#include "core/acoustics/acoustic_figures.h"
+#include "core/acoustics/acoustics_line.h"
 #include "core/files/print_layout.h"
 #include "core/graph/axis_labels.h"
 #include "core/graph/graph_view.h"
@@ -26,6 +28,7 @@ namespace {
 
 const QColor kCurveColor(0, 0, 255);
 const QColor kMaskColor(255, 255, 255);
+const QColor kThresholdColor(255, 120, 0);
 constexpr int kDotPenWidth = 4;
 
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -111,7 +114,8 @@ QFont PrintJob::printFont(int height, QPaintDevice* device)
     return font;
 }
 
-PrintOutcome PrintJob::printData(QPagedPaintDevice& device, const SampleTable& samples, const SampleStatistics& stats) const
+PrintOutcome PrintJob::printData(QPagedPaintDevice& device, const SampleTable& samples, const SampleStatistics& stats,
+                                 std::optional<double> threshold) const
 {
     PrintOutcome outcome;
     if (samples.empty())
@@ -154,6 +158,8 @@ PrintOutcome PrintJob::printData(QPagedPaintDevice& device, const SampleTable& s
         const auto& line = header[n - 1];
         text.drawLine(layout.headerLineY(n), {{layout.labelX(), line.label}, {layout.statValueX(), line.value}});
     }
+    text.draw(layout.labelX(), layout.headerLineY(DataTableLayout::kAcousticsLine),
+              acousticsLine(acousticFigures(samples.samples(), threshold), 2));
     columnTitles(layout.headerLineY(DataTableLayout::kHeaderLines));
 
     int current = 1;
@@ -180,7 +186,7 @@ PrintOutcome PrintJob::printData(QPagedPaintDevice& device, const SampleTable& s
 }
 
 PrintOutcome PrintJob::printGraph(QPagedPaintDevice& device, const GraphView& view, const SampleTable& table,
-                                  const SampleStatistics& stats) const
+                                  const SampleStatistics& stats, std::optional<double> threshold) const
 {
     PrintOutcome outcome;
     if (table.empty())
@@ -222,6 +228,14 @@ PrintOutcome PrintJob::printGraph(QPagedPaintDevice& device, const GraphView& vi
                 painter.drawEllipse(QRect(p.x() - 2, p.y() - 2, 4, 4));
         }
         painter.restore();
+    }
+    if (threshold) {
+        const PrintRect plot = layout.plotRect();
+        const int y = layout.levelY(*threshold);
+        if (y > plot.y && y < plot.y + plot.height) {
+            painter.setPen(QPen(kThresholdColor, std::max(1, page.unitV / 8), Qt::DashLine));
+            painter.drawLine(plot.x, y, plot.x + plot.width, y);
+        }
     }
     for (const PrintRect& mask : layout.masks())
         painter.fillRect(toQRect(mask), kMaskColor);
@@ -272,6 +286,7 @@ PrintOutcome PrintJob::printGraph(QPagedPaintDevice& device, const GraphView& vi
                                                  {layout.statisticsX(Columns::kExtremeTime), stats.minTime}});
     text.drawLine(layout.statisticsY(3, lineH), {{x0, kPrintSampleRate}, {layout.statisticsX(Columns::kSampleRateValue), rate}});
     text.drawLine(layout.statisticsY(4, lineH), {{x0, kPrintAverage}, {layout.statisticsX(Columns::kAverageValue), average}});
+    text.draw(x0, layout.statisticsY(GraphPageLayout::kAcousticsLine, lineH), acousticsLine(acousticFigures(table.samples(), threshold), 2));
 
     painter.end();
     return outcome;

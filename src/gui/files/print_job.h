@@ -5,6 +5,7 @@
 #include <QFont>
 
 #include <functional>
+#include <optional>
 
 class QPagedPaintDevice;
 class QPaintDevice;
@@ -27,16 +28,20 @@ struct PrintOutcome {
 // pixels: the data table of a table's samples with a statistics header, over as many pages as
 // it needs, and the graph page of a view (its current zoom and scroll) with the statistics.
 // The page's units come from the device's printable size. Footers and the graph page carry
-// the local time of `now`. Numbers never depend on the locale. Does nothing with an empty
-// table. GUI thread (the fonts need a QGuiApplication).
+// the local time of `now`. Both printouts add one line of the table's acoustic figures
+// (acousticsLine; with the time above `threshold` when one is given): the graph page under
+// its statistics, the data page in the free line above the column titles; the graph page
+// also draws the threshold line. Numbers never depend on the locale. Does nothing with an
+// empty table. GUI thread (the fonts need a QGuiApplication).
 class PrintJob {
 public:
     // now: the wall clock for the printed time; the system clock when empty.
     explicit PrintJob(std::function<WallSeconds()> now = {});
 
-    PrintOutcome printData(QPagedPaintDevice& device, const SampleTable& samples, const SampleStatistics& stats) const;
+    PrintOutcome printData(QPagedPaintDevice& device, const SampleTable& samples, const SampleStatistics& stats,
+                           std::optional<double> threshold = std::nullopt) const;
     PrintOutcome printGraph(QPagedPaintDevice& device, const GraphView& view, const SampleTable& table,
-                            const SampleStatistics& stats) const;
+                            const SampleStatistics& stats, std::optional<double> threshold = std::nullopt) const;
 
     // The printouts' font: a sans-serif family asked for as "Arial", sized so that a line of
     // text is at most `height` device pixels high.

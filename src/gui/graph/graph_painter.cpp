@@ -23,6 +23,7 @@ const QColor kFrameColor(170, 175, 195);
 const QColor kAxisColor(100, 0, 100);
 const QColor kCursorAColor(110, 30, 200);
 const QColor kCursorBColor(0, 255, 0);
+const QColor kThresholdColor(255, 120, 0);
 
 QColor toQColor(RgbColor c) { return QColor(c.red, c.green, c.blue); }
 
@@ -148,7 +149,23 @@ void GraphPainter::paintMarks(QPainter& painter, const GraphView& view, const Sa
     }
 }
 
-// Level labels, left axis, cursor preview, time axis with its labels, zoom rectangle.
+void GraphPainter::paintThreshold(QPainter& painter, const GraphView& view, int lineHeight)
+{
+    if (!m_threshold)
+        return;
+    const int y = view.levelY(*m_threshold);
+    if (y <= kTop || y >= kTop + view.plotHeight())
+        return;
+    const int right = kLeft + view.plotWidth();
+    painter.setPen(QPen(kThresholdColor, 1, Qt::DashLine));
+    painter.drawLine(kLeft + 1, y, right - 1, y);
+    painter.setPen(kThresholdColor.darker(140));
+    const Text& t = text(QString::number(*m_threshold, 'f', 1), painter.font());
+    painter.drawStaticText(right + 3, y - lineHeight / 2, t.text);
+}
+
+// Threshold line, level labels, left axis, cursor preview, time axis with its labels, zoom
+// rectangle.
 bool GraphPainter::paintDecorations(QPainter& painter, const GraphView& view, const SampleTable& table)
 {
     const int ph = view.plotHeight();
@@ -156,6 +173,8 @@ bool GraphPainter::paintDecorations(QPainter& painter, const GraphView& view, co
     const QFont font = painter.font();
     const QFontMetrics metrics(font);
     const int lineHeight = metrics.height() + metrics.leading();
+
+    paintThreshold(painter, view, lineHeight);
 
     painter.setPen(Qt::black);
     for (const LevelLabel& label : levelAxisLabels(view)) {

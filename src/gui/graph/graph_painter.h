@@ -48,6 +48,12 @@ public:
     // The time labels of a view of a table, computed once for each state of the two.
     const TimeAxis& timeAxis(const GraphView& view, const SampleTable& table);
 
+    // The threshold line: a dashed line across the plot at this level (dB) with the level in
+    // the right margin, drawn over the grid while the level lies inside the plot; none when
+    // nullopt.
+    void setThreshold(std::optional<double> level) { m_threshold = level; }
+    std::optional<double> threshold() const { return m_threshold; }
+
 private:
     struct Text {
         QStaticText text;
@@ -64,6 +70,7 @@ private:
     };
 
     void paintMarks(QPainter& painter, const GraphView& view, const SampleTable& table, const GraphColors& colors);
+    void paintThreshold(QPainter& painter, const GraphView& view, int lineHeight);
     bool paintDecorations(QPainter& painter, const GraphView& view, const SampleTable& table);
     // Laid out once per font and string (labels repeat from one redraw to the next).
     const Text& text(const QString& string, const QFont& font);
@@ -74,6 +81,7 @@ private:
     QFont m_textFont;
     std::optional<TimeAxisKey> m_timeAxisKey;
     TimeAxis m_timeAxis;
+    std::optional<double> m_threshold;
 };
 
 }  // namespace slm

@@ -77,6 +77,12 @@ void GraphWidget::setColors(const GraphColors& colors)
     invalidate();
 }
 
+void GraphWidget::setThreshold(std::optional<double> level)
+{
+    m_painter.setThreshold(level);
+    invalidate();
+}
+
 std::optional<int> GraphWidget::scrollHorizontally(ScrollAction action, int position, int thumbPosition)
 {
     const auto pos = m_view.scrollHorizontally(action, position, thumbPosition);

@@ -49,6 +49,10 @@ public:
     void setColors(const GraphColors& colors);
     GraphColors colors() const { return m_colors; }
 
+    // The threshold line's level in dB; none when nullopt. Repaints.
+    void setThreshold(std::optional<double> level);
+    std::optional<double> threshold() const { return m_painter.threshold(); }
+
     // Scroll-bar moves (GraphPanel): the new bar position, or nullopt when nothing changes.
     // The graph is redrawn; a vertical move does not emit scaleChanged() (the caller refreshes).
     std::optional<int> scrollHorizontally(ScrollAction action, int position, int thumbPosition = 0);

@@ -1,6 +1,7 @@
 #include "gui/logger/data_logger_window.h"
 
 #include "core/samples/sample_table.h"
+#include "gui/acoustics/acoustics_panel.h"
 #include "gui/files/file_commands.h"
 #include "gui/graph/graph_panel.h"
 #include "gui/graph/graph_widget.h"
@@ -64,11 +65,14 @@ DataLoggerWindow::DataLoggerWindow(SampleTable& loggerTable, const FileCommands&
 
     m_stats = new StatisticsReadouts(this);
     m_cursors = new CursorReadouts(this);
+    m_acoustics = new AcousticsPanel(m_files, this);
     m_graphPanel = new GraphPanel(this);
     auto* undo = new QPushButton("UnDo Zoom", this);
     connect(undo, &QPushButton::clicked, m_graphPanel, &GraphPanel::undoZoom);
-    connect(m_graphPanel, &GraphPanel::cursorChanged, this,
-            [this](int which, int index) { m_cursors->showCursor(which, index, m_shown.samples); });
+    connect(m_graphPanel, &GraphPanel::cursorChanged, this, [this](int which, int index) {
+        m_cursors->showCursor(which, index, m_shown.samples);
+        m_acoustics->showCursor(which, index);
+    });
     connect(m_graphPanel, &GraphPanel::hovered, this, [this](int index) { m_cursors->showHover(index, m_shown.samples); });
 
     auto* group = new QGroupBox("Real Time Graph", this);
@@ -80,6 +84,7 @@ DataLoggerWindow::DataLoggerWindow(SampleTable& loggerTable, const FileCommands&
     top->addWidget(m_cursors->indicationGroup(), 0, Qt::AlignTop);
     auto* inner = new QVBoxLayout(group);
     inner->addLayout(top);
+    inner->addWidget(m_acoustics);
     inner->addWidget(m_graphPanel, 1);
     inner->addWidget(m_cursors->cursorGroup());
     m_cursors->hide();
@@ -88,7 +93,7 @@ DataLoggerWindow::DataLoggerWindow(SampleTable& loggerTable, const FileCommands&
     root->setMenuBar(menu);
     root->addWidget(m_list);
     root->addWidget(group, 1);
-    resize(1100, 640);
+    resize(1100, 720);
 
     m_graphPanel->graph()->fitToCanvas(m_shown.samples);
 }
@@ -98,6 +103,12 @@ DataLoggerWindow::~DataLoggerWindow() = default;
 void DataLoggerWindow::setColors(const GraphColors& colors)
 {
     m_graphPanel->graph()->setColors(colors);
+}
+
+void DataLoggerWindow::setThreshold(std::optional<double> level)
+{
+    m_graphPanel->graph()->setThreshold(level);
+    m_acoustics->setThreshold(level);
 }
 
 void DataLoggerWindow::showTable()
@@ -114,6 +125,7 @@ void DataLoggerWindow::clearShownGroup()
     m_shown = ShownGroup{};
     m_graphPanel->graph()->clearCursors();
     m_graphPanel->graph()->fitToCanvas(m_shown.samples);
+    m_acoustics->showTable(m_shown.samples);
     m_cursors->clear();
     m_stats->clear();
     m_stats->rateCombo()->setEnabled(true);
@@ -159,6 +171,7 @@ bool DataLoggerWindow::showGroupAtRow(int row)
     m_cursors->clear();
     m_graphPanel->graph()->clearCursors();
     m_graphPanel->graph()->fitToCanvas(m_shown.samples);
+    m_acoustics->showTable(m_shown.samples);
     return true;
 }
 

@@ -5,10 +5,13 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QTableWidget;
 
 namespace slm {
 
+class AcousticsPanel;
 class CursorReadouts;
 class FileCommands;
 class GraphPanel;
@@ -34,6 +37,8 @@ public:
     void clearShownGroup();
     // The graph's colours (taken once, when the window is first built).
     void setColors(const GraphColors& colors);
+    // The threshold line's level (dB) on the graph and of the time above it; none when nullopt.
+    void setThreshold(std::optional<double> level);
 
     // Shows the group of the list's row; false when there is no such row.
     bool showGroupAtRow(int row);
@@ -43,6 +48,7 @@ public:
     GraphPanel* graphPanel() const { return m_graphPanel; }
     StatisticsReadouts* statistics() const { return m_stats; }
     CursorReadouts* cursors() const { return m_cursors; }
+    AcousticsPanel* acoustics() const { return m_acoustics; }
 
 public slots:
     void importData();
@@ -68,6 +74,7 @@ private:
     GraphPanel* m_graphPanel = nullptr;
     StatisticsReadouts* m_stats = nullptr;
     CursorReadouts* m_cursors = nullptr;
+    AcousticsPanel* m_acoustics = nullptr;
 };
 
 }  // namespace slm
