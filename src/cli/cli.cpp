@@ -139,7 +139,8 @@ int run(int argc, char** argv)
                                  [&](const Command& c) { return c.help().name == name; });
     if (it == commands().end())
         return usageError(name, "unknown subcommand");
-    if (std::find(words.begin(), words.end(), "--help") != words.end()) {
+    const auto asksForHelp = [](const std::string& w) { return w == "--help" || w == "-h"; };
+    if (std::any_of(words.begin(), words.end(), asksForHelp)) {
         std::fputs(formatCommandHelp(programHelp(), it->help()).c_str(), stdout);
         return kExitOk;
     }

@@ -11,7 +11,7 @@ bool isSubcommand(const std::string& word);
 
 // Runs the subcommand in argv[1] with the rest of argv; returns the process exit code
 // (see exit_codes.h). Messages go to stderr, results to stdout. "help [COMMAND]" and a
-// "--help" among a command's words print that help on stdout and return 0.
+// "--help" or "-h" among a command's words print that help on stdout and return 0.
 int run(int argc, char** argv);
 
 // The help of slmeter and all its commands.

@@ -67,9 +67,9 @@ TEST(Help, EveryCommandDescribesItselfAndEachOfItsOptions)
                 << option.name;
         }
         if (command.name != "help") {
-            // --help anywhere among a command's words prints the same, and runs nothing.
+            // --help or -h anywhere among a command's words prints the same, and runs nothing.
             EXPECT_EQ(runWords({command.name, "--help"}).out, help.out);
-            EXPECT_EQ(runWords({command.name, "x", "--help"}).exitCode, kExitOk);
+            EXPECT_EQ(runWords({command.name, "x", "-h"}).out, help.out);
         }
     }
 }

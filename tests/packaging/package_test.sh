@@ -35,7 +35,9 @@ for file in usr/bin/slmeter usr/bin/slmeter-sim \
     usr/lib/udev/rules.d/60-slmeter.rules usr/share/doc/slmeter/user-guide.html \
     usr/share/doc/slmeter/copyright usr/share/doc/slmeter/changelog.gz \
     usr/share/man/man1/slmeter.1.gz usr/share/man/man1/slmeter-sim.1.gz \
-    usr/share/bash-completion/completions/slmeter usr/share/bash-completion/completions/slmeter-sim; do
+    usr/share/bash-completion/completions/slmeter usr/share/bash-completion/completions/slmeter-sim \
+    usr/share/doc-base/slmeter-user-guide usr/lib/systemd/system/slmeter-log@.service \
+    usr/lib/sysusers.d/slmeter.conf; do
     [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
@@ -62,10 +64,12 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
     [ -z "$out" ] || fail "${page##*/} has warnings: $out"
 done
 
-out=$(lintian --fail-on error --allow-root "$deb" 2>&1)
+out=$(lintian --fail-on error --display-info --allow-root "$deb" 2>&1)
 status=$?
 echo "lintian: ${out:-no tags}"
 [ $status -eq 0 ] || fail "lintian reports errors (exit $status)"
+# The programs read files and devices that others may have written: built hardened.
+! grep -q "hardening-no-" <<<"$out" || fail "the programs are not built with Debian's hardening flags"
 
 if [ $failures -ne 0 ]; then
     echo "package: $failures failed"
