@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace slm::cli {
 
@@ -31,7 +32,30 @@ struct RecordOptions {
     long count = 0;
     std::string out;
     std::optional<std::string> xls;
+
+    // Every file the run writes at its end, in the order they are written.
+    std::vector<std::string> outputs() const
+    {
+        std::vector<std::string> files{out};
+        if (xls)
+            files.push_back(*xls);
+        return files;
+    }
 };
+
+// Checks that every output can be written, before a run that may last days. Returns
+// kExitOk, or kExitFile with the reason (naming the file) printed; nothing is left behind.
+int checkOutputs(const RecordOptions& options)
+{
+    for (const std::string& file : options.outputs()) {
+        const FileWriteResult check = checkWritable(file);
+        if (!check.ok()) {
+            std::fprintf(stderr, "slmeter record: %s\n", check.error.c_str());
+            return kExitFile;
+        }
+    }
+    return kExitOk;
+}
 
 // The recovery journal of the run: every sample goes to it as it is recorded, so that a crash
 // of this process or of the machine loses nothing. It ends (its file goes) once OUT holds the
@@ -198,6 +222,8 @@ int runRecord(const std::vector<std::string>& words)
         return usageError("record", "--out FILE.txt is missing");
     options.out = *args->value("--out");
     options.xls = args->value("--xls");
+    if (const int checked = checkOutputs(options); checked != kExitOk)
+        return checked;
 
     auto app = makeCoreApplication();
     CliMeter meter("record");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <sstream>
 #include <thread>
@@ -214,6 +215,38 @@ TEST(CliEndToEnd, RecordWritesTheExactFiles)
     EXPECT_EQ(xls[4], "SampleRate\t0.10\t\r");
     EXPECT_EQ(xls[5], "ID\tUnit\tValue\tDateTime\t\r");
     EXPECT_EQ(xls[17].substr(0, 13), "12\tdBA\t45.30\t");
+}
+
+// The outputs are checked before any sampling: a run of 40,000 samples at 0.1 s would last over an
+// hour, so only a check made before it ends the command at once. Nothing is left behind.
+TEST(CliEndToEnd, RecordRefusesOutputsItCouldNotWriteBeforeTheRun)
+{
+    TempDir dir;
+    const std::string missing = dir.file("missing/run.txt");
+    struct Case {
+        std::string out;
+        std::string xls;
+        std::string named;
+    };
+    const Case cases[] = {
+        {missing, "", missing},
+        {dir.file("run.txt"), dir.file("missing/run.xls"), dir.file("missing/run.xls")},
+        {dir.path(), "", dir.path()},
+        {dir.file("run.txt"), dir.path(), dir.path()},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"record", "--demo", "--rate", "0.1", "--count", "40000", "--out", c.out};
+        if (!c.xls.empty())
+            args.insert(args.end(), {"--xls", c.xls});
+        Process record(binary("slmeter"), args);
+        EXPECT_EQ(record.wait(10s), 4) << c.out << " " << c.xls << ": " << record.err();
+        EXPECT_NE(record.err().find(c.named), std::string::npos) << record.err();
+        EXPECT_EQ(record.err().find("samples"), std::string::npos) << "sampling began: " << record.err();
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            left.push_back(entry.path().filename().string());
+        EXPECT_TRUE(left.empty()) << "left behind: " << left.front();
+    }
 }
 
 TEST(CliEndToEnd, RecordKeepsWhatWasRecordedWhenTheLinkIsLostOrInterrupted)
