@@ -1,7 +1,7 @@
 #include "cli/input_file.h"
 
 #include "cli/exit_codes.h"
-#include "core/files/data_file.h"
+#include "core/files/sample_file.h"
 #include "io/file_io.h"
 
 #include <cstdio>
@@ -30,7 +30,7 @@ std::optional<ShownGroup> readInputGroup(const std::string& command, const std::
         fileProblem(command, read.error);
         return std::nullopt;
     }
-    const DataFileReadResult parsed = parseDataFile(read.bytes);
+    const DataFileReadResult parsed = readSampleFile(read.bytes);
     if (!parsed.ok()) {
         fileProblem(command, in + ": " + parsed.error);
         return std::nullopt;

@@ -10,9 +10,9 @@ namespace slm {
 
 namespace {
 
-WallSeconds systemWallClock()
+std::int64_t systemWallClock()
 {
-    return static_cast<WallSeconds>(QDateTime::currentSecsSinceEpoch());
+    return static_cast<std::int64_t>(QDateTime::currentMSecsSinceEpoch());
 }
 
 }  // namespace
@@ -20,7 +20,7 @@ WallSeconds systemWallClock()
 MeterDriver::MeterDriver(QObject* parent, WallClock wallClock)
     : QObject(parent),
       m_wallClock(wallClock ? std::move(wallClock) : WallClock(systemWallClock)),
-      m_session(m_events, m_wallClock())
+      m_session(m_events, wallNow())
 {
     qRegisterMetaType<slm::RunStop>("slm::RunStop");
     qRegisterMetaType<slm::DownloadResult>("slm::DownloadResult");
@@ -34,7 +34,7 @@ MeterDriver::MeterDriver(QObject* parent, WallClock wallClock)
     m_watchdog.start();
 
     m_sampling.setTimerType(Qt::PreciseTimer);
-    connect(&m_sampling, &QTimer::timeout, this, [this] { m_session.samplingTick(wallNow(), steadyNow()); });
+    connect(&m_sampling, &QTimer::timeout, this, [this] { m_session.samplingTick(wallNowMs(), steadyNow()); });
 
     m_poll.setSingleShot(true);
     connect(&m_poll, &QTimer::timeout, this, [this] {

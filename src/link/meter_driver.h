@@ -20,7 +20,8 @@ class MeterDriver : public QObject {
     Q_OBJECT
 
 public:
-    using WallClock = std::function<WallSeconds()>;
+    // The wall clock in milliseconds since the epoch (UTC).
+    using WallClock = std::function<std::int64_t()>;
 
     explicit MeterDriver(QObject* parent = nullptr, WallClock wallClock = {});
     ~MeterDriver() override;
@@ -86,7 +87,8 @@ private:
     void onChunk(const QByteArray& bytes);
     void onLinkLost(const QString& reason);
     void armPoll();
-    WallSeconds wallNow() const { return m_wallClock(); }
+    WallSeconds wallNow() const { return static_cast<WallSeconds>(wallNowMs() / 1000); }
+    std::int64_t wallNowMs() const { return m_wallClock(); }
     SteadyMs steadyNow() const { return m_steady.elapsed(); }
 
     WallClock m_wallClock;

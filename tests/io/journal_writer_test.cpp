@@ -280,7 +280,7 @@ TEST_F(JournalWriterTest, ClaimingCleansUpAndLeavesWhatIsNotOurs)
     put("run-20261207-000001-1.journal", formatJournalHeader(kHeader));  // no sample recorded
     put(".run-20261207-000002-1.journal.tmp", "slmeter jour");          // crash while creating
     put("notes.journal", "my own notes\n");                             // not a journal
-    put("run-later.journal", sealedLine("slmeter journal\t2\tx") + "whatever it holds\n");  // a later version's
+    put("run-later.journal", sealedLine("slmeter journal\t3\tx") + "whatever it holds\n");  // a later version's
     put("readme.txt", "hello");
     fs::create_symlink(older, folder() + "/link.journal");
 

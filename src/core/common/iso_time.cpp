@@ -90,7 +90,7 @@ LocalTime localTimeAt(EpochMs timeMs, std::int32_t utcOffsetS)
                      static_cast<int>(msOfDay / 60000 % 60), static_cast<int>(msOfDay / 1000 % 60)};
 }
 
-std::string formatIsoTime(EpochMs timeMs, std::int32_t utcOffsetS)
+std::string formatIsoTime(EpochMs timeMs, std::int32_t utcOffsetS, bool withMillis)
 {
     const LocalTime t = localTimeAt(timeMs, utcOffsetS);
     const EpochMs localMs = timeMs + static_cast<EpochMs>(utcOffsetS) * 1000;
@@ -98,8 +98,12 @@ std::string formatIsoTime(EpochMs timeMs, std::int32_t utcOffsetS)
     const char sign = utcOffsetS < 0 ? '-' : '+';
     const int offset = std::abs(utcOffsetS);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second, milli, sign, offset / 3600, offset / 60 % 60);
+    if (withMillis)
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", t.year, t.month, t.day, t.hour,
+                      t.minute, t.second, milli, sign, offset / 3600, offset / 60 % 60);
+    else
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                      t.second, sign, offset / 3600, offset / 60 % 60);
     return buf;
 }
 
@@ -111,6 +115,14 @@ std::int32_t utcOffsetAt(WallSeconds t)
 }
 
 std::optional<EpochMs> parseIsoTime(std::string_view text)
+{
+    const auto parts = parseIsoTimeParts(text);
+    if (!parts)
+        return std::nullopt;
+    return parts->timeMs;
+}
+
+std::optional<IsoTime> parseIsoTimeParts(std::string_view text)
 {
     std::size_t pos = 0;
     const auto year = digits(text, pos, 4);
@@ -130,6 +142,7 @@ std::optional<EpochMs> parseIsoTime(std::string_view text)
         return std::nullopt;
     int second = 0;
     int milli = 0;
+    bool hasMillis = false;
     if (expect(text, pos, ':')) {
         const auto s = digits(text, pos, 2);
         if (!s)
@@ -146,6 +159,7 @@ std::optional<EpochMs> parseIsoTime(std::string_view text)
             }
             if (count == 0)
                 return std::nullopt;
+            hasMillis = true;
         }
     }
     if (*month < 1 || *month > 12 || *day < 1 || *day > daysInMonth(*year, *month) || *hour > 23 || *minute > 59
@@ -178,12 +192,12 @@ std::optional<EpochMs> parseIsoTime(std::string_view text)
 
     if (offset) {
         const std::int64_t local = daysFromCivil(*year, *month, *day) * 86400 + *hour * 3600 + *minute * 60 + second;
-        return (local - *offset) * 1000 + milli;
+        return IsoTime{(local - *offset) * 1000 + milli, offset, hasMillis};
     }
     const auto wall = fromLocalTime(LocalTime{*year, *month, *day, *hour, *minute, second});
     if (!wall)
         return std::nullopt;
-    return *wall * 1000 + milli;
+    return IsoTime{*wall * 1000 + milli, std::nullopt, hasMillis};
 }
 
 }  // namespace slm

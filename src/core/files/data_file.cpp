@@ -14,9 +14,9 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kQuotedMax = 48;
 
-// The text in double quotes, bytes outside printable ASCII as \xNN, cut after kQuotedMax
-// characters, so that a message never carries control sequences from a file.
-std::string quoted(std::string_view text)
+}  // namespace
+
+std::string quotedForMessage(std::string_view text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out = "\"";
@@ -37,6 +37,17 @@ std::string quoted(std::string_view text)
     out += '"';
     return out;
 }
+
+DataFileReadResult badLineResult(int lineNumber, std::string reason)
+{
+    DataFileReadResult r;
+    r.status = DataFileReadResult::Status::BadLine;
+    r.errorLine = lineNumber;
+    r.error = "Line " + std::to_string(lineNumber) + ": " + std::move(reason);
+    return r;
+}
+
+namespace {
 
 double headerRate(std::string_view header)
 {
@@ -78,15 +89,6 @@ LineFields splitSampleLine(std::string_view line)
         unit.remove_prefix(1);
     f.unit = unit;
     return f;
-}
-
-DataFileReadResult badLine(int lineNumber, std::string reason)
-{
-    DataFileReadResult r;
-    r.status = DataFileReadResult::Status::BadLine;
-    r.errorLine = lineNumber;
-    r.error = "Line " + std::to_string(lineNumber) + ": " + std::move(reason);
-    return r;
 }
 
 }  // namespace
@@ -143,13 +145,13 @@ DataFileReadResult parseDataFile(std::string_view bytes)
             break;
         const LineFields f = splitSampleLine(line);
         if (!f.hasTwoCommas)
-            return badLine(lineNumber, quoted(line) + " is not a sample line (time, level, unit).");
+            return badLineResult(lineNumber, quotedForMessage(line) + " is not a sample line (time, level, unit).");
         std::string timeText(f.timeText);
         if (timeText.find('\0') != std::string::npos || !parseTimeFields(timeText))
-            return badLine(lineNumber, quoted(f.timeText) + " is not a valid time (day-month-year,hour:minute:second).");
+            return badLineResult(lineNumber, quotedForMessage(f.timeText) + " is not a valid time (day-month-year,hour:minute:second).");
         const std::optional<double> level = parseNumber(f.levelText);
         if (!level)
-            return badLine(lineNumber, quoted(f.levelText) + " is not a valid level.");
+            return badLineResult(lineNumber, quotedForMessage(f.levelText) + " is not a valid level.");
         samples.push_back(Sample{*level, std::move(timeText), std::string(f.unit), 0, rate});
     }
 

@@ -49,6 +49,13 @@ struct DataFileReadResult {
     bool ok() const { return status == Status::Ok; }
 };
 
+// For readers of sample files: the text in double quotes, bytes outside printable ASCII
+// as \xNN, cut after 48 characters, so that a message never carries control sequences.
+std::string quotedForMessage(std::string_view text);
+
+// A BadLine result: errorLine lineNumber, error "Line N: " + reason.
+DataFileReadResult badLineResult(int lineNumber, std::string reason);
+
 // Reads a whole file's bytes. Lines end at LF; a CR before the LF is dropped, so CR LF and
 // LF-only files read the same. Reading stops at the first empty line. Each sample line is
 // split at its second comma: the time text is everything before it and must be a valid

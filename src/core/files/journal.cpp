@@ -13,7 +13,8 @@ namespace {
 
 constexpr std::string_view kRecordTag = "S";
 constexpr std::size_t kHeaderFields = 4;  // magic, version, start time, rate
-constexpr std::size_t kRecordFields = 5;  // tag, time text, level, unit, rate
+constexpr std::size_t kOldRecordFields = 5;  // tag, time text, level, unit, rate
+constexpr std::size_t kRecordFields = 7;     // ... then wallTime: ms, offset
 constexpr std::size_t kChecksumDigits = 8;
 constexpr char kHex[] = "0123456789abcdef";
 
@@ -153,10 +154,20 @@ std::optional<std::vector<std::string_view>> checkedFields(std::string_view line
     return fields;
 }
 
+template <typename Int>
+std::optional<Int> readInteger(std::string_view text)
+{
+    Int value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
 std::optional<Sample> readRecord(std::string_view line)
 {
     const auto fields = checkedFields(line);
-    if (!fields || fields->size() != kRecordFields || (*fields)[0] != kRecordTag)
+    if (!fields || (fields->size() != kRecordFields && fields->size() != kOldRecordFields) || (*fields)[0] != kRecordTag)
         return std::nullopt;
     auto timeText = unescaped((*fields)[1]);
     const auto value = readNumber((*fields)[2]);
@@ -164,7 +175,15 @@ std::optional<Sample> readRecord(std::string_view line)
     const auto rate = readNumber((*fields)[4]);
     if (!timeText || !value || !unit || !rate)
         return std::nullopt;
-    return Sample{*value, std::move(*timeText), std::move(*unit), 0, *rate};
+    Sample s{*value, std::move(*timeText), std::move(*unit), 0, *rate};
+    if (fields->size() == kRecordFields && !((*fields)[5].empty() && (*fields)[6].empty())) {
+        const auto ms = readInteger<std::int64_t>((*fields)[5]);
+        const auto offset = readInteger<std::int32_t>((*fields)[6]);
+        if (!ms || !offset)
+            return std::nullopt;
+        s.wallTime = WallTime{*ms, *offset};
+    }
+    return s;
 }
 
 std::string headerPrefix()
@@ -204,6 +223,12 @@ std::string formatJournalRecord(const Sample& sample)
     appendEscaped(body, sample.unit);
     body += '\t';
     body += numberText(sample.sampleRate);
+    body += '\t';
+    if (sample.wallTime)
+        body += std::to_string(sample.wallTime->timeMs);
+    body += '\t';
+    if (sample.wallTime)
+        body += std::to_string(sample.wallTime->utcOffsetS);
     return sealed(std::move(body));
 }
 
@@ -225,7 +250,8 @@ JournalReadResult readJournal(std::string_view bytes)
         return r;
     }
     if (const auto fields = checkedFields(first); fields && fields->size() >= 2) {
-        if ((*fields)[1] != std::to_string(kJournalVersion)) {
+        const auto version = readInteger<int>((*fields)[1]);
+        if (!version || *version < kJournalOldestVersion || *version > kJournalVersion) {
             r.status = JournalReadResult::Status::Unsupported;
             return r;
         }

@@ -15,15 +15,21 @@ namespace slm {
 //
 // Text, one record per line, each line ending in a tab and the CRC-32 of everything before
 // that tab (8 lower-case hex digits), then LF:
-//   slmeter journal <TAB> 1 <TAB> start time <TAB> rate <TAB> crc      (the header, first line)
-//   S <TAB> time text <TAB> level <TAB> unit <TAB> rate <TAB> crc      (one per sample)
+//   slmeter journal <TAB> 2 <TAB> start time <TAB> rate <TAB> crc      (the header, first line)
+//   S <TAB> time text <TAB> level <TAB> unit <TAB> rate <TAB> ms <TAB> offset <TAB> crc
+// one per sample: ms and offset are the sample's wallTime (milliseconds since the epoch, UTC,
+// and seconds east of UTC), both empty for a sample without one. Version 1 journals
+// (written before samples had a wall time) have records without those two fields; they read
+// as samples without a wall time, and a writer taking one over may append version 2 records.
 // Levels and rates are written in the shortest form that reads back to the same double.
 // Tabs, line ends, backslashes and other control bytes in the texts are escaped as \t, \n,
 // \r, \\ and \xHH. These functions work on bytes only; files are the caller's (see
 // io/journal_writer.h).
 
 inline constexpr std::string_view kJournalMagic = "slmeter journal";
-inline constexpr int kJournalVersion = 1;
+inline constexpr int kJournalVersion = 2;
+// The oldest version still read.
+inline constexpr int kJournalOldestVersion = 1;
 // Journals are named "<something>.journal" in their folder.
 inline constexpr std::string_view kJournalExtension = ".journal";
 
@@ -38,12 +44,12 @@ struct JournalHeader {
 std::string formatJournalHeader(const JournalHeader& header);
 
 // One sample's line, LF included. The group number is not kept (journal samples are
-// real-time samples, group 0).
+// real-time samples, group 0); its wallTime is.
 std::string formatJournalRecord(const Sample& sample);
 
 struct JournalReadResult {
     enum class Status {
-        Ok,           // a journal of this version (possibly with no samples)
+        Ok,           // a journal of this or an older readable version (possibly with no samples)
         Empty,        // nothing, or a header cut short: the journal was being created
         NotAJournal,  // the first line is not a journal header
         Unsupported,  // a sound header of another format version

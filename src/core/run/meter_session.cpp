@@ -1,6 +1,7 @@
 #include "core/run/meter_session.h"
 
 #include "core/protocol/meter_commands.h"
+#include "core/samples/sample_time.h"
 
 #include <type_traits>
 #include <utility>
@@ -104,7 +105,7 @@ void MeterSession::reportReadings(SteadyMs now)
     }
 }
 
-void MeterSession::samplingTick(WallSeconds now, SteadyMs steady)
+void MeterSession::samplingTick(std::int64_t wallMs, SteadyMs steady)
 {
     reportReadings(steady);
     const bool current = m_freshness.current(steady);
@@ -122,7 +123,8 @@ void MeterSession::samplingTick(WallSeconds now, SteadyMs steady)
         break;
     }
     const LiveReading& r = m_receiver.reading();
-    Sample s{r.level, formatSampleTime(toLocalTime(now)), r.unit(), 0, m_run.sampleRate()};
+    const WallTime clock = wallTimeAt(wallMs);
+    Sample s{r.level, sampleTimeText(clock), r.unit(), 0, m_run.sampleRate(), clock};
     const SampleStatistics::Change change = m_runStatistics.add(s);
     m_realTimeTable.append(std::move(s));
     m_listener.sampleAppended(m_realTimeTable.size() - 1, change);

@@ -87,7 +87,8 @@ public:
     // ---- timers
     // `steady` is the monotonic clock of receive() and poll().
     void watchdogTick(WallSeconds now, SteadyMs steady);
-    void samplingTick(WallSeconds now, SteadyMs steady);
+    // wallMs: the wall clock in milliseconds since the epoch (the sample's time stamp).
+    void samplingTick(std::int64_t wallMs, SteadyMs steady);
     void poll(SteadyMs now);
     std::optional<SteadyMs> nextPollDue() const;
 

@@ -1,7 +1,9 @@
 #include "gui/files/file_commands.h"
 
 #include "core/acoustics/interval_csv.h"
+#include "core/files/csv_file.h"
 #include "core/files/data_file.h"
+#include "core/files/sample_file.h"
 #include "io/file_io.h"
 
 #include <QApplication>
@@ -107,7 +109,7 @@ std::optional<SampleTable> FileCommands::readDataFile(QWidget* parent) const
         showError(parent, QString::fromStdString(file.error));
         return std::nullopt;
     }
-    DataFileReadResult parsed = parseDataFile(file.bytes);
+    DataFileReadResult parsed = readSampleFile(file.bytes);
     if (parsed.status == DataFileReadResult::Status::WrongFormat) {
         showError(parent, kDataFormatWrongMessage);
         return std::nullopt;

@@ -47,11 +47,13 @@ TEST(Journal, ChecksumAndLineFormatAreFixed)
     EXPECT_EQ(journalChecksum("123456789"), 0xCBF43926u);
     EXPECT_EQ(journalChecksum(""), 0u);
     // Journals written by one version are read by the next: the layout must not drift.
-    EXPECT_EQ(formatJournalHeader(kHeader), sealedLine("slmeter journal\t1\t08-12-2026,04:05:09\t0.5"));
+    EXPECT_EQ(formatJournalHeader(kHeader), sealedLine("slmeter journal\t2\t08-12-2026,04:05:09\t0.5"));
     EXPECT_EQ(formatJournalRecord({45.3, "08-12-2026,04:05:09", "dBA", 0, 0.1}),
-              sealedLine("S\t08-12-2026,04:05:09\t45.3\tdBA\t0.1"));
+              sealedLine("S\t08-12-2026,04:05:09\t45.3\tdBA\t0.1\t\t"));
+    EXPECT_EQ(formatJournalRecord({45.3, "08-12-2026,14:05:09", "dBA", 0, 0.1, WallTime{1796735109300, 3600}}),
+              sealedLine("S\t08-12-2026,14:05:09\t45.3\tdBA\t0.1\t1796735109300\t3600"));
     EXPECT_EQ(formatJournalRecord({1.0, "a\tb\nc\\d\x01", "dB\r", 0, 10}),
-              sealedLine("S\ta\\tb\\nc\\\\d\\x01\t1\tdB\\r\t10"));
+              sealedLine("S\ta\\tb\\nc\\\\d\\x01\t1\tdB\\r\t10\t\t"));
 }
 
 TEST(Journal, RoundTripGivesEverySampleExactly)
@@ -59,6 +61,8 @@ TEST(Journal, RoundTripGivesEverySampleExactly)
     std::vector<Sample> samples = someSamples();
     samples.push_back({47.25, "tab\there, line\nend, back\\slash, \x7f and \xc3\xa9", "unit\x1b", 0, 0.1});
     samples.push_back({60.0, "", "", 0, 10.0});
+    samples.push_back({51.0, "08-12-2026,14:05:09", "dBA", 0, 0.1, WallTime{1796735109300, 3600}});
+    samples.push_back({52.0, "31-12-1969,23:59:59", "dBC", 0, 0.1, WallTime{-1, 0}});
     const std::string bytes = journalOf(samples);
 
     const JournalReadResult r = readJournal(bytes);
@@ -70,6 +74,36 @@ TEST(Journal, RoundTripGivesEverySampleExactly)
     EXPECT_FALSE(r.tornTail);
     EXPECT_EQ(r.damagedRecords, 0);
     EXPECT_EQ(r.validBytes, bytes.size());
+}
+
+TEST(Journal, JournalOfTheFirstVersionStillRecovers)
+{
+    // Written before samples had a wall time: version 1 header, five-field records. A writer
+    // that took it over appended a record of the current layout after them.
+    const std::string bytes = sealedLine("slmeter journal\t1\t08-12-2026,04:05:09\t0.5")
+                              + sealedLine("S\t08-12-2026,04:05:09\t45.3\tdBA\t0.5")
+                              + sealedLine("S\t08-12-2026,04:05:10\t46\tdBC\t0.5")
+                              + sealedLine("S\t08-12-2026,04:05:10\t47.5\tdBA\t0.5\t1796702710500\t0");
+    const JournalReadResult r = readJournal(bytes);
+    ASSERT_EQ(r.status, Status::Ok);
+    EXPECT_EQ(r.header, kHeader);
+    EXPECT_EQ(r.samples, SampleTable(std::vector<Sample>{{45.3, "08-12-2026,04:05:09", "dBA", 0, 0.5},
+                                                         {46.0, "08-12-2026,04:05:10", "dBC", 0, 0.5},
+                                                         {47.5, "08-12-2026,04:05:10", "dBA", 0, 0.5,
+                                                          WallTime{1796702710500, 0}}}));
+    EXPECT_EQ(r.damagedRecords, 0);
+    EXPECT_EQ(r.validBytes, bytes.size());
+}
+
+TEST(Journal, RecordWithABadClockIsDamaged)
+{
+    const std::string bytes = journalOf({}) + sealedLine("S\t08-12-2026,04:05:09\t45.3\tdBA\t0.5\t12x\t0")
+                              + sealedLine("S\t08-12-2026,04:05:09\t45.3\tdBA\t0.5\t1000\t")
+                              + journalOf(someSamples()).substr(formatJournalHeader(kHeader).size());
+    const JournalReadResult r = readJournal(bytes);
+    ASSERT_EQ(r.status, Status::Ok);
+    EXPECT_EQ(r.damagedRecords, 2);
+    EXPECT_EQ(r.samples, SampleTable(someSamples()));
 }
 
 TEST(Journal, HeaderAloneIsAJournalWithoutSamples)
@@ -195,7 +229,7 @@ TEST(Journal, WhatIsNotAJournalOfThisVersion)
         {"text without a line end", "hello", Status::NotAJournal},
         {"the magic without its tab", "slmeter journal 1\n", Status::NotAJournal},
         {"binary", std::string("\x00\xff\x10\n\x01", 5), Status::NotAJournal},
-        {"a later format", sealedLine("slmeter journal\t2\twhatever\tcomes") + "S\tanything\n", Status::Unsupported},
+        {"a later format", sealedLine("slmeter journal\t3\twhatever\tcomes") + "S\tanything\n", Status::Unsupported},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -76,13 +76,15 @@ TEST_F(MeterSessionTest, RunRecordsTheLiveLevelWithThePcTime)
     frame(1796702709);
     EXPECT_TRUE(rec.logged("alive"));
     ASSERT_TRUE(session.startRun(0.5));
-    session.samplingTick(1796702709, 1796702709000);
+    session.samplingTick(1796702709300, 1796702709000);
     frame(1796702710, {}, 0x1C);
-    session.samplingTick(1796702710, 1796702710000);
+    session.samplingTick(1796702710999, 1796702710000);
 
     const SampleTable& t = session.realTimeTable();
     ASSERT_EQ(t.size(), 2u);
-    EXPECT_EQ(t[0], (Sample{45.3, "08-12-2026,04:05:09", "dBA", 0, 0.5}));
+    // The time text keeps whole seconds; wallTime keeps the tick's milliseconds and offset.
+    EXPECT_EQ(t[0], (Sample{45.3, "08-12-2026,04:05:09", "dBA", 0, 0.5, WallTime{1796702709300, 0}}));
+    EXPECT_EQ(t[1].timeText, "08-12-2026,04:05:10");
     EXPECT_EQ(t[1].unit, "dBC");
     EXPECT_EQ(rec.appended, (std::vector<std::size_t>{0, 1}));
     EXPECT_DOUBLE_EQ(session.runStatistics().average, 45.3);
@@ -100,10 +102,10 @@ TEST_F(MeterSessionTest, HoldNoticeStopsTheRunAndHoldSkipsTicks)
 
     // A run started while the meter still holds records nothing until a frame clears HOLD.
     ASSERT_TRUE(session.startRun(0.1));
-    session.samplingTick(2000, 2000000);
+    session.samplingTick(2000 * 1000, 2000000);
     EXPECT_TRUE(session.realTimeTable().empty());
     frame(2001);
-    session.samplingTick(2001, 2001000);
+    session.samplingTick(2001 * 1000, 2001000);
     EXPECT_EQ(session.realTimeTable().size(), 1u);
 }
 
@@ -114,10 +116,10 @@ TEST_F(MeterSessionTest, HoldNeedNotEndTheRun)
     ASSERT_TRUE(session.startRun(0.1));
     session.receive(Bytes{0xFF}, 2500, 2500000);
     EXPECT_TRUE(session.running());
-    session.samplingTick(2500, 2500000);
+    session.samplingTick(2500 * 1000, 2500000);
     EXPECT_TRUE(session.realTimeTable().empty());
     frame(2501);
-    session.samplingTick(2501, 2501000);
+    session.samplingTick(2501 * 1000, 2501000);
     EXPECT_EQ(session.realTimeTable().size(), 1u);
 }
 
@@ -131,7 +133,7 @@ TEST_F(MeterSessionTest, WatchdogStopsTheRunAfterTwoWholeSecondsOfSilence)
     EXPECT_FALSE(session.running());
     EXPECT_FALSE(session.linkAlive());
     EXPECT_EQ(rec.log, (std::vector<std::string>{"alive", "run", stopped(RunStop::LinkLost), "dead"}));
-    session.samplingTick(3003, 3003000);
+    session.samplingTick(3003 * 1000, 3003000);
     EXPECT_TRUE(session.realTimeTable().empty());
 }
 
@@ -141,7 +143,7 @@ TEST_F(MeterSessionTest, SampleLimitEndsTheRun)
     session.runControl().setGroupNumber(3);
     ASSERT_TRUE(session.startRun(0.1));
     for (int i = 0; i < 5; ++i)
-        session.samplingTick(4000, 4000000);
+        session.samplingTick(4000 * 1000, 4000000);
     EXPECT_EQ(session.realTimeTable().size(), 3u);
     EXPECT_FALSE(session.running());
     EXPECT_TRUE(rec.logged(stopped(RunStop::LimitReached)));
@@ -151,7 +153,7 @@ TEST_F(MeterSessionTest, DiscardEmptiesTheTableAndResetsStatistics)
 {
     frame(5000);
     ASSERT_TRUE(session.startRun(1));
-    session.samplingTick(5000, 5000000);
+    session.samplingTick(5000 * 1000, 5000000);
     session.stopRun();
     session.discardRealTimeData();
     EXPECT_TRUE(session.realTimeTable().empty());
@@ -170,7 +172,7 @@ TEST_F(MeterSessionTest, RestoredTableGetsTheStatisticsItWasRecordedWith)
     WallSeconds now = 6000;
     for (const auto& l : levels) {
         session.receive(liveFrame(l.hi, l.lo, l.weighting, {}), now, now * 1000);
-        session.samplingTick(now, now * 1000);
+        session.samplingTick(now * 1000, now * 1000);
         ++now;
     }
     session.stopRun();
@@ -324,7 +326,7 @@ protected:
         steady += 100;
         if (steady % 1000 == 0)
             session.watchdogTick(wall(), steady);
-        session.samplingTick(wall(), steady);
+        session.samplingTick(wall() * 1000, steady);
     }
     std::size_t recorded() const { return session.realTimeTable().size(); }
 };
@@ -438,7 +440,7 @@ TEST_F(FreshnessTest, AMeterAtItsNormalRhythmLosesNoTick)
             }
             if (t % 1000 == 0)
                 s.watchdogTick(20000 + t / 1000, t);
-            s.samplingTick(20000 + t / 1000, t);
+            s.samplingTick((20000 + t / 1000) * 1000, t);
         }
         EXPECT_EQ(s.realTimeTable().size(), 300u) << c.name;
         EXPECT_EQ(s.staleTicks(), 0) << c.name;
