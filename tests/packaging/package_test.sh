@@ -64,6 +64,18 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
     [ -z "$out" ] || fail "${page##*/} has warnings: $out"
 done
 
+# The logger's service unit as systemd reads it in the unpacked root: the program it starts must
+# be there, and every remark (an unknown key, a bad value) counts. The root gets the machine's own
+# units for the targets the unit is ordered against; the manual page it names is the package's.
+if command -v systemd-analyze >/dev/null; then
+    cp -rn /usr/lib/systemd/system/. "$root/usr/lib/systemd/system/" 2>/dev/null
+    out=$(MANPATH="$root/usr/share/man" systemd-analyze verify --root="$root" slmeter-log@north.service 2>&1) \
+        || fail "systemd-analyze verify slmeter-log@north.service: $out"
+    [ -z "$out" ] || fail "systemd-analyze verify has remarks on slmeter-log@.service: $out"
+else
+    echo "package: systemd-analyze is missing, the service unit is not verified"
+fi
+
 out=$(lintian --fail-on error --display-info --allow-root "$deb" 2>&1)
 status=$?
 echo "lintian: ${out:-no tags}"
