@@ -6,6 +6,7 @@
 #include "slm_version.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -118,6 +119,9 @@ int usageError(const std::string& command, const std::string& message)
 
 int run(int argc, char** argv)
 {
+    // A reader of standard output or standard error that goes away must not kill a command
+    // before it wrote its files: writes fail with EPIPE instead, and each command decides.
+    std::signal(SIGPIPE, SIG_IGN);
     if (argc < 2)
         return usageError("", "no subcommand");
     const std::string name = argv[1];

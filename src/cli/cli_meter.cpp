@@ -5,10 +5,7 @@
 
 #include <QDateTime>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
 namespace slm::cli {
 
@@ -23,21 +20,7 @@ WallSeconds wallNow()
 
 CliMeter::CliMeter(std::string command) : m_command(std::move(command))
 {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    m_signalFd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (m_signalFd >= 0) {
-        m_signalNotifier = std::make_unique<QSocketNotifier>(m_signalFd, QSocketNotifier::Read);
-        connect(m_signalNotifier.get(), &QSocketNotifier::activated, this, [this] {
-            signalfd_siginfo info;
-            while (::read(m_signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            }
-            emit interrupted();
-        });
-    }
+    connect(&m_stopSignals, &SignalWatcher::received, this, [this] { emit interrupted(); });
 
     connect(&m_driver, &MeterDriver::linkAliveChanged, this, [this](bool alive) {
         if (alive && !m_ready) {
@@ -64,9 +47,6 @@ CliMeter::~CliMeter()
     m_driver.close();
     if (m_simulator)
         m_simulator->stop();
-    m_signalNotifier.reset();
-    if (m_signalFd >= 0)
-        ::close(m_signalFd);
 }
 
 std::vector<OptionHelp> CliMeter::withSourceOptions(std::vector<OptionHelp> options)

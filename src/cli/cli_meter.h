@@ -1,11 +1,11 @@
 #pragma once
 
 #include "cli/arguments.h"
+#include "cli/signal_watcher.h"
 #include "core/common/command_help.h"
 #include "link/meter_driver.h"
 
 #include <QObject>
-#include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
 
@@ -21,8 +21,8 @@ namespace slm::cli {
 
 // The meter side of a headless command: the device given with --port, or a simulated meter
 // started in this process for --demo, driven by a MeterDriver; plus the ways such a command
-// ends early. Construct it before anything starts a thread: it blocks SIGINT and SIGTERM
-// (they arrive through a signalfd instead). Needs a QCoreApplication; GUI/CLI thread only.
+// ends early. Construct it before anything starts a thread: it blocks SIGINT, SIGTERM, SIGHUP
+// and SIGQUIT (they arrive through a signalfd instead). Needs a QCoreApplication; GUI/CLI thread only.
 class CliMeter : public QObject {
     Q_OBJECT
 
@@ -48,17 +48,16 @@ signals:
     void ready();
     // The meter never talked, went silent for 2 s or the link was lost; message says which.
     void failed(const QString& message);
-    // SIGINT or SIGTERM.
+    // SIGINT, SIGTERM, SIGHUP or SIGQUIT.
     void interrupted();
 
 private:
     void checkSilence();
 
     std::string m_command;
+    SignalWatcher m_stopSignals;  // first: every thread started later inherits the blocked mask
     std::unique_ptr<MeterSimulator> m_simulator;
     MeterDriver m_driver;
-    int m_signalFd = -1;
-    std::unique_ptr<QSocketNotifier> m_signalNotifier;
     QTimer m_startupCheck;
     WallSeconds m_openedAt = 0;
     bool m_ready = false;

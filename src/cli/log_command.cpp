@@ -323,7 +323,7 @@ int runLog(const std::vector<std::string>& words)
 
     auto app = makeCoreApplication();
     // Before any thread starts (the simulated meter, the broker connection).
-    SignalWatcher stopSignals({SIGINT, SIGTERM, SIGHUP});
+    SignalWatcher stopSignals;
     StoreOpenResult opened = Store::openWriter(options.store);
     if (!opened.ok()) {
         say(opened.message);

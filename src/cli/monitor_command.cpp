@@ -2,6 +2,7 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/qt_app.h"
+#include "cli/standard_output.h"
 
 #include "core/common/json_text.h"
 #include "core/protocol/live_reading.h"
@@ -58,13 +59,6 @@ std::string readableLine(const LiveReading& r)
     return line;
 }
 
-void printLine(const std::string& line)
-{
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
 }  // namespace
 
 const CommandHelp& monitorHelp()
@@ -114,14 +108,23 @@ int runMonitor(const std::vector<std::string>& words)
         return kExitMeter;
 
     long readings = 0;
+    bool ended = false;
+    // A line that could not be printed (the reader went away, as `| head -1` does) ends the
+    // command as an interrupt does.
+    const auto printLine = [&ended](const std::string& line) {
+        if (!ended && !writeStandardOutput(line + '\n')) {
+            ended = true;
+            QCoreApplication::exit(kExitOk);
+        }
+        return !ended;
+    };
     MeterDriver& driver = meter.driver();
     // Each line shows the reading as it was at its own event, also when one chunk carried
     // several frames and notices.
     QObject::connect(&driver, &MeterDriver::readingChanged, app.get(), [&](const LiveReading& r) {
-        if (count > 0 && readings >= count)
+        if (ended || (count > 0 && readings >= count))
             return;  // more readings of a chunk already taken, before the loop ends
-        printLine(json ? jsonLine(r) : readableLine(r));
-        if (count > 0 && ++readings >= count)
+        if (printLine(json ? jsonLine(r) : readableLine(r)) && count > 0 && ++readings >= count)
             QCoreApplication::exit(kExitOk);
     });
     QObject::connect(&driver, &MeterDriver::holdNoticeReceived, app.get(), [&](const LiveReading& r) {

@@ -180,8 +180,11 @@ const CommandHelp& recordHelp()
         .description =
             "Samples the meter's level as a run in the desktop program does, N samples one every SECONDS, "
             "and writes them to the text data file FILE.txt (and the spreadsheet export FILE.xls). "
-            "While the meter is on HOLD no samples are taken. Interrupted, or when the meter goes "
-            "silent, it writes what was recorded. Every sample also goes to a recovery journal until "
+            "Unlike the desktop program's run, which a hold notice from the meter ends, a hold notice only "
+            "pauses this run: while the meter is on HOLD no samples are taken, and sampling goes on to N "
+            "once it leaves HOLD. FILE.txt and FILE.xls are checked before sampling begins. Interrupted "
+            "(SIGINT, SIGTERM, SIGHUP, SIGQUIT), or when the meter goes silent, it writes what was "
+            "recorded. Every sample also goes to a recovery journal until "
             "the file is written, so a crash loses nothing: the desktop program offers the run back.",
         .options = CliMeter::withSourceOptions({
             {.name = "--rate", .value = "SECONDS",

@@ -6,6 +6,10 @@
 
 namespace slm::cli {
 
+SignalWatcher::SignalWatcher() : SignalWatcher({SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+{
+}
+
 SignalWatcher::SignalWatcher(std::initializer_list<int> numbers)
 {
     sigset_t set;

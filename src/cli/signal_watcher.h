@@ -15,6 +15,9 @@ class SignalWatcher : public QObject {
     Q_OBJECT
 
 public:
+    // The signals that end a headless command as an interrupt does: SIGINT (Ctrl-C), SIGTERM,
+    // SIGHUP (a closed terminal or remote session) and SIGQUIT (Ctrl-\\).
+    SignalWatcher();
     explicit SignalWatcher(std::initializer_list<int> numbers);
     ~SignalWatcher() override;
 

@@ -87,6 +87,19 @@ std::optional<std::vector<std::uint8_t>> encodeLoggerAnswer(const std::vector<Lo
     return out;
 }
 
+void damageLoggerAnswer(std::vector<std::uint8_t>& answer)
+{
+    constexpr std::size_t kFirstHeader = 3;                       // after BB and the size
+    constexpr std::size_t kFirstReading = kFirstHeader + 2 + 9;  // after the reading put before it, 8 + AC
+    if (answer.size() < kFirstHeader + 9 + 2 + 1)
+        return;
+    answer.insert(answer.begin() + kFirstHeader, {0x45, 0x01});
+    const int size = ((answer[1] << 8) | answer[2]) + 2;
+    answer[1] = static_cast<std::uint8_t>(size >> 8);
+    answer[2] = static_cast<std::uint8_t>(size & 0xFF);
+    answer[kFirstReading] = 0x4A;
+}
+
 std::vector<LoggerGroup> demoLoggerGroups()
 {
     auto levels = [](std::uint32_t seed, double base, int count, int interval) {

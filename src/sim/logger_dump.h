@@ -29,6 +29,12 @@ struct LoggerGroup {
 std::optional<std::vector<std::uint8_t>> encodeLoggerAnswer(const std::vector<LoggerGroup>& groups,
                                                             std::string* error = nullptr);
 
+// An answer of encodeLoggerAnswer (with at least one reading) damaged as a worn connection or
+// memory would: one reading inserted before the first group header, and the first group's first
+// reading made not decimal; the size field grows to match. A receiver stores all other readings
+// and skips these two.
+void damageLoggerAnswer(std::vector<std::uint8_t>& answer);
+
 inline constexpr int kLoggerSizeBias = 98;
 inline constexpr int kEmptyLoggerSize = 100;
 

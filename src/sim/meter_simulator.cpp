@@ -473,6 +473,7 @@ void MeterSimulator::run()
         int holdNotices = 0;
         int answers = 0;
         std::vector<LoggerGroup> groups;
+        bool damaged = false;
         Clock::duration period{};
         bool unpaced = false;
         {
@@ -487,8 +488,10 @@ void MeterSimulator::run()
             silent = now < m_silentUntil;
             std::swap(holdNotices, m_pendingHoldNotices);
             std::swap(answers, m_pendingAnswers);
-            if (answers > 0)
+            if (answers > 0) {
                 groups = m_options.loggerGroups;
+                damaged = m_options.damagedLogger;
+            }
             const double fps = std::clamp(m_options.framesPerSecond, 0.1, 100.0);
             period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
             unpaced = m_options.unpaced;
@@ -506,6 +509,8 @@ void MeterSimulator::run()
             queue({kHoldNotice}, false, false, 0, now, true);
         for (int i = 0; i < answers; ++i) {
             auto answer = encodeLoggerAnswer(groups);
+            if (answer && damaged)
+                damageLoggerAnswer(*answer);
             if (answer)
                 queue(std::move(*answer), false, true, kMaxAnswerCuts, now);
         }

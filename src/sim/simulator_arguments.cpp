@@ -70,8 +70,9 @@ const ProgramHelp& simulatorHelp()
                  .text = "the meter's clock runs S seconds ahead of the PC's (may be negative)"},
                 {.name = "--logger", .value = "KIND",
                  .text = "demo (default): three stored groups; empty: nothing stored; none: the download request "
-                         "is never answered",
-                 .completion = Completion::Choices, .choices = "demo empty none"},
+                         "is never answered; damaged: the demo groups with a reading before the first group "
+                         "header and one that is not decimal",
+                 .completion = Completion::Choices, .choices = "demo empty none damaged"},
                 {.name = "--requests", .value = "N", .text = "answer only every Nth download request (default 1)"},
                 {.name = "--display-tags", .value = "on|off",
                  .text = "A5 0B / A5 0C display tags in live frames (default on)", .completion = Completion::Choices,
@@ -202,17 +203,18 @@ std::optional<SimulatorArguments> parseSimulatorArguments(const std::vector<std:
             a.options.indicators.weightingA = v == "A" || v == "a";
         } else if (w == "--logger") {
             if (!value(&v))
-                return bad("--logger needs demo, empty or none");
-            if (v == "demo") {
+                return bad("--logger needs demo, empty, none or damaged");
+            if (v == "demo" || v == "damaged") {
                 a.options.loggerGroups = demoLoggerGroups();
                 a.options.answersDownloads = true;
+                a.options.damagedLogger = v == "damaged";
             } else if (v == "empty") {
                 a.options.loggerGroups.clear();
                 a.options.answersDownloads = true;
             } else if (v == "none") {
                 a.options.answersDownloads = false;
             } else {
-                return bad("--logger needs demo, empty or none");
+                return bad("--logger needs demo, empty, none or damaged");
             }
         } else if (w == "--display-tags") {
             if (!value(&v) || (v != "on" && v != "off"))

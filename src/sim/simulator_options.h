@@ -27,6 +27,7 @@ struct SimulatorOptions {
 
     std::vector<LoggerGroup> loggerGroups = demoLoggerGroups();
     bool answersDownloads = true;  // false: the download request is never answered
+    bool damagedLogger = false;    // answers as damageLoggerAnswer() damages them
     int requestsBeforeAnswer = 1;  // the meter answers the Nth request (and every Nth after)
 
     std::uint32_t seed = 1;          // for chunking and garbage

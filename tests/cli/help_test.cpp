@@ -37,7 +37,7 @@ TEST(UsageText, KeepsTheUsageLinesAndExitCodesScriptsKnow)
               "  slmeter ports                        list serial ports; the meter's bridge is marked *\n"
               "  slmeter monitor  (--port PATH|--demo) [--count N] [--json]\n"
               "  slmeter record   (--port PATH|--demo) --rate SECONDS --count N --out FILE.txt [--xls FILE.xls]\n"
-              "  slmeter download (--port PATH|--demo) --out-dir DIR\n"
+              "  slmeter download (--port PATH|--demo) --out-dir DIR [--overwrite]\n"
               "  slmeter convert  IN.txt --xls OUT.xls\n"
               "  slmeter report   IN.txt (--data|--graph) --pdf OUT.pdf\n"
               "  slmeter stats    IN.txt [--threshold DB] [--interval SECONDS] [--json]\n"

@@ -7,13 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <cstdio>
 #include <sstream>
 #include <thread>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace slm::test {
 namespace {
@@ -261,32 +266,69 @@ TEST(CliEndToEnd, RecordKeepsWhatWasRecordedWhenTheLinkIsLostOrInterrupted)
         ASSERT_TRUE(back.ok()) << record.err();
         EXPECT_GT(back.samples.size(), 3u);
     }
-    {
+    // A closed terminal or remote session (SIGHUP) and Ctrl-\\ (SIGQUIT) stop it as Ctrl-C does:
+    // OUT and the export are written.
+    for (const int stopSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         Simulator sim({"--level", "60"});
         ASSERT_FALSE(sim.path().empty());
         TempDir dir;
-        Process record(binary("slmeter"), {"record", "--port", sim.path(), "--rate", "0.1", "--count", "40000", "--out", dir.file("b.txt")});
+        Process record(binary("slmeter"), {"record", "--port", sim.path(), "--rate", "0.1", "--count", "40000",
+                                           "--out", dir.file("b.txt"), "--xls", dir.file("b.xls")});
         std::this_thread::sleep_for(1500ms);
-        record.signal(SIGINT);
-        EXPECT_EQ(record.wait(10s), 130) << record.err();
+        record.signal(stopSignal);
+        EXPECT_EQ(record.wait(10s), 130) << strsignal(stopSignal) << ": " << record.err();
         const DataFileReadResult back = parseDataFile(readWholeFile(dir.file("b.txt")));
-        ASSERT_TRUE(back.ok()) << record.err();
+        ASSERT_TRUE(back.ok()) << strsignal(stopSignal) << ": " << record.err();
         EXPECT_GT(back.samples.size(), 3u);
+        EXPECT_EQ(lines(readWholeFile(dir.file("b.xls"))).size(), back.samples.size() + 6) << strsignal(stopSignal);
     }
 }
 
-// The group list and the files the demo logger must give, computed from its contents.
+// Runs command through bash, so that a pipeline can close its standard output or error early;
+// exits with the command's own exit code.
+std::optional<int> runInShell(const std::string& pipeline, std::vector<std::string> args, std::string* err = nullptr)
+{
+    args.insert(args.begin(), {"-c", "\"$0\" \"$@\" " + pipeline + "; exit ${PIPESTATUS[0]}", binary("slmeter")});
+    Process shell("/bin/bash", args);
+    const std::optional<int> code = shell.wait(20s);
+    if (err)
+        *err = shell.err();
+    return code;
+}
+
+// A reader that goes away ends nothing it should not: a closed standard error (the progress
+// line's reader) is ignored and the run written; a closed standard output ends monitor with 0.
+TEST(CliEndToEnd, CommandsOutliveTheReadersOfTheirOutput)
+{
+    TempDir dir;
+    std::string err;
+    EXPECT_EQ(runInShell("2>&1 >/dev/null | true",
+                         {"record", "--demo", "--rate", "0.1", "--count", "15", "--out", dir.file("r.txt")}, &err),
+              0) << err;
+    const DataFileReadResult back = parseDataFile(readWholeFile(dir.file("r.txt")));
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back.samples.size(), 15u);
+
+    for (const bool json : {false, true}) {
+        std::vector<std::string> args{"monitor", "--demo"};
+        if (json)
+            args.push_back("--json");
+        EXPECT_EQ(runInShell("| head -1 >/dev/null", args, &err), 0) << "json " << json << ": " << err;
+    }
+}
+
+// The group list and the files a logger holding groups must give, computed from its contents.
 struct ExpectedDownload {
     std::string listing;
     std::vector<std::string> files;
 };
 
-ExpectedDownload expectedDemoDownload()
+ExpectedDownload expectedDownload(const std::vector<LoggerGroup>& groups)
 {
     ExpectedDownload e;
     e.listing = "ID\tData Time\tUnit\tSampling Rate\tNums\n";
     int id = 0;
-    for (const LoggerGroup& g : demoLoggerGroups()) {
+    for (const LoggerGroup& g : groups) {
         ++id;
         const WallSeconds start = *fromLocalTime(g.start);
         std::vector<Sample> samples;
@@ -302,6 +344,11 @@ ExpectedDownload expectedDemoDownload()
         e.files.push_back(formatDataFile(samples));
     }
     return e;
+}
+
+ExpectedDownload expectedDemoDownload()
+{
+    return expectedDownload(demoLoggerGroups());
 }
 
 TEST(CliEndToEnd, DownloadWritesTheExactGroups)
@@ -339,6 +386,114 @@ TEST(CliEndToEnd, DownloadOfAnEmptyLoggerAndOfAMeterThatNeverAnswers)
         EXPECT_NE(download.err().find("did not answer"), std::string::npos) << download.err();
         EXPECT_TRUE(download.out().empty());
     }
+}
+
+// A damaged dump: the reading before the first group header and the one that is not decimal
+// are left out and counted on standard error; the rest is stored and the command succeeds.
+TEST(CliEndToEnd, DownloadReportsTheReadingsItSkipped)
+{
+    std::vector<LoggerGroup> groups = demoLoggerGroups();
+    groups[0].levels.erase(groups[0].levels.begin());  // its time slot passes: the group starts later
+    groups[0].start = toLocalTime(*fromLocalTime(groups[0].start) + groups[0].intervalSeconds);
+    const ExpectedDownload expected = expectedDownload(groups);
+
+    Simulator sim({"--logger", "damaged"});
+    ASSERT_FALSE(sim.path().empty());
+    TempDir dir;
+    Process download(binary("slmeter"), {"download", "--port", sim.path(), "--out-dir", dir.path()});
+    ASSERT_EQ(download.wait(30s), 0) << download.err();
+    EXPECT_NE(download.err().find("2 logger readings were skipped: 1 before the first group header, 1 not decimal"),
+              std::string::npos)
+        << download.err();
+    EXPECT_EQ(download.out(), expected.listing);
+    for (std::size_t i = 0; i < expected.files.size(); ++i)
+        EXPECT_EQ(readWholeFile(dir.file("group-" + std::to_string(i + 1) + ".txt")), expected.files[i]) << i + 1;
+}
+
+// DIR is checked before the request and made only after a download succeeded; group files
+// already there are kept unless --overwrite, which replaces exactly those.
+TEST(CliEndToEnd, DownloadChecksItsFolderFirstAndReplacesOnlyGroupFiles)
+{
+    TempDir dir;
+    {
+        Process download(binary("slmeter"), {"download", "--port", "/dev/does-not-exist", "--out-dir", dir.file("new/sub")});
+        EXPECT_EQ(download.wait(10s), 3) << download.err();
+        EXPECT_FALSE(fileExists(dir.file("new")));
+    }
+    {
+        const std::string plainFile = dir.file("plain");
+        std::FILE* f = std::fopen(plainFile.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+        Process download(binary("slmeter"), {"download", "--demo", "--out-dir", plainFile});
+        EXPECT_EQ(download.wait(10s), 4);
+        EXPECT_NE(download.err().find(plainFile), std::string::npos) << download.err();
+        EXPECT_EQ(download.err().find("requesting"), std::string::npos) << download.err();
+    }
+    const std::string folder = dir.file("groups");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    for (const char* name : {"group-9.txt", "notes.txt"}) {
+        std::FILE* f = std::fopen((folder + "/" + name).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("earlier\n", f);
+        std::fclose(f);
+    }
+    {
+        Process download(binary("slmeter"), {"download", "--demo", "--out-dir", folder});
+        EXPECT_EQ(download.wait(10s), 4);
+        EXPECT_NE(download.err().find(folder), std::string::npos) << download.err();
+        EXPECT_NE(download.err().find("--overwrite"), std::string::npos) << download.err();
+        EXPECT_EQ(download.err().find("requesting"), std::string::npos) << download.err();
+        EXPECT_EQ(readWholeFile(folder + "/group-9.txt"), "earlier\n");
+    }
+    {
+        const ExpectedDownload expected = expectedDemoDownload();
+        Process download(binary("slmeter"), {"download", "--demo", "--out-dir", folder, "--overwrite"});
+        ASSERT_EQ(download.wait(30s), 0) << download.err();
+        EXPECT_EQ(download.out(), expected.listing);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"group-1.txt", "group-2.txt", "group-3.txt", "notes.txt"}));
+        EXPECT_EQ(readWholeFile(folder + "/group-1.txt"), expected.files[0]);
+        EXPECT_EQ(readWholeFile(folder + "/notes.txt"), "earlier\n");
+    }
+}
+
+// A hang-up while the download waits for its answer is told once, as the lost link it is.
+TEST(CliEndToEnd, DownloadCutOffByAHangUpSaysSoOnce)
+{
+    Simulator sim({"--logger", "none", "--hang-up-at", "1.5"});
+    ASSERT_FALSE(sim.path().empty());
+    TempDir dir;
+    Process download(binary("slmeter"), {"download", "--port", sim.path(), "--out-dir", dir.file("d")});
+    EXPECT_EQ(download.wait(20s), 3);
+    EXPECT_NE(download.err().find("lost the link"), std::string::npos) << download.err();
+    EXPECT_EQ(download.err().find("silent"), std::string::npos) << download.err();
+    EXPECT_FALSE(fileExists(dir.file("d")));
+}
+
+// The README's example of the simulator with monitor, run as written with the built programs
+// first on PATH: it must end by itself.
+TEST(CliEndToEnd, ReadmeMonitorExampleRunsAsWritten)
+{
+    const std::string readme = readWholeFile(std::string(SLM_TEST_DATA_DIR) + "/../../README.md");
+    const std::size_t intro = readme.find("`slmeter-sim` prints its device path");
+    ASSERT_NE(intro, std::string::npos);
+    const std::size_t begin = readme.find("```bash\n", intro);
+    ASSERT_NE(begin, std::string::npos);
+    const std::size_t end = readme.find("```", begin + 8);
+    ASSERT_NE(end, std::string::npos);
+    const std::string script = readme.substr(begin + 8, end - begin - 8);
+    ASSERT_NE(script.find("slmeter monitor"), std::string::npos) << script;
+
+    const std::string bin = binary("slmeter").substr(0, binary("slmeter").rfind('/'));
+    Process shell("/bin/bash", {"-c", "export PATH=\"$0:$PATH\"; set -e\n" + script, bin});
+    ASSERT_EQ(shell.wait(30s), 0) << script << "\n" << shell.err();
+    const auto printed = lines(shell.out());
+    ASSERT_EQ(printed.size(), 10u) << shell.out();
+    EXPECT_NE(printed[0].find(" dB"), std::string::npos) << printed[0];
 }
 
 }  // namespace

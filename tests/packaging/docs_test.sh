@@ -61,7 +61,7 @@ check "scripts " slmeter download --out-dir scrip
 check "tests/data/data_file_good.txt tests/data/data_file_good.xls " slmeter convert tests/data/data_file_go
 check "download " slmeter help dow
 check "" slmeter monitor --count ""
-check "demo empty none " slmeter-sim --logger ""
+check "damaged demo empty none " slmeter-sim --logger ""
 check "--unpaced " slmeter-sim --unp
 
 out=$(desktop-file-validate "$source_dir/src/app/resources/slmeter.desktop" 2>&1) || fail "desktop-file-validate: $out"
