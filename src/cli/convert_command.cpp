@@ -3,6 +3,7 @@
 #include "cli/arguments.h"
 #include "cli/exit_codes.h"
 #include "cli/input_file.h"
+#include "core/files/csv_file.h"
 #include "core/files/spreadsheet_export.h"
 #include "io/file_io.h"
 
@@ -12,22 +13,26 @@ const CommandHelp& convertHelp()
 {
     static const CommandHelp help{
         .name = "convert",
-        .synopsis = "IN.txt --xls OUT.xls",
-        .summary = "convert a data file to the spreadsheet export",
-        .description = "Reads the text data file IN.txt as File > Open does and writes the data-logger window's "
-                       "tab-separated export of it to OUT.xls. OUT.xls is written only when IN.txt reads "
-                       "completely and holds samples; a bad line is reported with its number.",
+        .synopsis = "IN.txt [--xls OUT.xls] [--csv OUT.csv]",
+        .summary = "convert a data file to the spreadsheet export or CSV",
+        .description = "Reads the data file IN.txt (text or CSV, told apart by its first line) as File > Open "
+                       "does and writes the data-logger window's tab-separated export of it to OUT.xls, its "
+                       "samples as CSV to OUT.csv, or both; at least one is needed. Nothing is written unless "
+                       "IN.txt reads completely and holds samples; a bad line is reported with its number.",
         .options = {
-            {.name = "--xls", .value = "OUT.xls", .text = "the export to write", .completion = Completion::Files},
+            {.name = "--xls", .value = "OUT.xls", .text = "the spreadsheet export to write", .completion = Completion::Files},
+            {.name = "--csv", .value = "OUT.csv",
+             .text = "the CSV file to write (time,level,unit,rate; ISO 8601 local time with its offset)",
+             .completion = Completion::Files},
         },
         .operands = Completion::Files,
     };
     return help;
 }
 
-// slmeter convert IN.txt --xls OUT.xls: reads IN as the Open command does (one group, ID 0)
-// and writes the data-logger window's export of that group to OUT. OUT is written only
-// when IN reads completely and holds samples.
+// slmeter convert IN [--xls OUT.xls] [--csv OUT.csv]: reads IN as the Open command does (one
+// group, ID 0) and writes the data-logger window's export of that group and/or its CSV. The
+// outputs are written only when IN reads completely and holds samples, .xls first.
 int runConvert(const std::vector<std::string>& words)
 {
     std::string problem;
@@ -36,18 +41,26 @@ int runConvert(const std::vector<std::string>& words)
         return usageError("convert", problem);
     if (const std::string input = checkSingleInput(*args); !input.empty())
         return usageError("convert", input);
-    const auto out = args->value("--xls");
-    if (!out)
-        return usageError("convert", "--xls OUT.xls is required");
+    const auto xls = args->value("--xls");
+    const auto csv = args->value("--csv");
+    if (!xls && !csv)
+        return usageError("convert", "give --xls OUT.xls, --csv OUT.csv or both");
     const std::string& in = args->positional().front();
 
     const auto group = readInputGroup("convert", in, "convert");
     if (!group)
         return kExitFile;
-    const FileWriteResult written
-        = writeFileAtomically(*out, formatSpreadsheet(group->samples.samples(), group->stats, SpreadsheetVariant::DataLogger));
-    if (!written.ok())
-        return fileProblem("convert", written.error);
+    if (xls) {
+        const FileWriteResult written = writeFileAtomically(
+            *xls, formatSpreadsheet(group->samples.samples(), group->stats, SpreadsheetVariant::DataLogger));
+        if (!written.ok())
+            return fileProblem("convert", written.error);
+    }
+    if (csv) {
+        const FileWriteResult written = writeFileAtomically(*csv, formatCsvFile(group->samples.samples()));
+        if (!written.ok())
+            return fileProblem("convert", written.error);
+    }
     return kExitOk;
 }
 

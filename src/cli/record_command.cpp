@@ -5,6 +5,7 @@
 #include "cli/qt_app.h"
 
 #include "core/common/local_time.h"
+#include "core/files/csv_file.h"
 #include "core/files/data_file.h"
 #include "core/files/spreadsheet_export.h"
 #include "core/run/run_control.h"
@@ -32,6 +33,7 @@ struct RecordOptions {
     long count = 0;
     std::string out;
     std::optional<std::string> xls;
+    std::optional<std::string> csv;
 
     // Every file the run writes at its end, in the order they are written.
     std::vector<std::string> outputs() const
@@ -39,6 +41,8 @@ struct RecordOptions {
         std::vector<std::string> files{out};
         if (xls)
             files.push_back(*xls);
+        if (csv)
+            files.push_back(*csv);
         return files;
     }
 };
@@ -158,15 +162,20 @@ int writeResults(const CliMeter& meter, const MeterSession& session, const Recor
         return kExitFile;
     }
     journal.end();
-    if (options.xls) {
-        const FileWriteResult xls = writeFileAtomically(
-            *options.xls, formatSpreadsheet(table.samples(), session.runStatistics(), SpreadsheetVariant::Monitoring));
-        if (!xls.ok()) {
-            meter.say(QString::fromStdString(xls.error));
-            return kExitFile;
-        }
-    }
-    return kExitOk;
+    // The other outputs, each formatted only when asked for.
+    const auto writeAlso = [&](const std::optional<std::string>& path, const auto& format) {
+        if (!path)
+            return true;
+        const FileWriteResult written = writeFileAtomically(*path, format());
+        if (!written.ok())
+            meter.say(QString::fromStdString(written.error));
+        return written.ok();
+    };
+    const bool others
+        = writeAlso(options.xls,
+                    [&] { return formatSpreadsheet(table.samples(), session.runStatistics(), SpreadsheetVariant::Monitoring); })
+          && writeAlso(options.csv, [&] { return formatCsvFile(table.samples()); });
+    return others ? kExitOk : kExitFile;
 }
 
 }  // namespace
@@ -175,14 +184,15 @@ const CommandHelp& recordHelp()
 {
     static const CommandHelp help{
         .name = "record",
-        .synopsis = "(--port PATH|--demo) --rate SECONDS --count N --out FILE.txt [--xls FILE.xls]",
+        .synopsis = "(--port PATH|--demo) --rate SECONDS --count N --out FILE.txt [--xls FILE.xls] [--csv FILE.csv]",
         .summary = "record a run of samples into a data file",
         .description =
             "Samples the meter's level as a run in the desktop program does, N samples one every SECONDS, "
-            "and writes them to the text data file FILE.txt (and the spreadsheet export FILE.xls). "
+            "and writes them to the text data file FILE.txt (and the spreadsheet export FILE.xls, the CSV file "
+            "FILE.csv with millisecond time stamps). "
             "Unlike the desktop program's run, which a hold notice from the meter ends, a hold notice only "
             "pauses this run: while the meter is on HOLD no samples are taken, and sampling goes on to N "
-            "once it leaves HOLD. FILE.txt and FILE.xls are checked before sampling begins. Interrupted "
+            "once it leaves HOLD. FILE.txt, FILE.xls and FILE.csv are checked before sampling begins. Interrupted "
             "(SIGINT, SIGTERM, SIGHUP, SIGQUIT), or when the meter goes silent, it writes what was "
             "recorded. Every sample also goes to a recovery journal until "
             "the file is written, so a crash loses nothing: the desktop program offers the run back.",
@@ -193,6 +203,9 @@ const CommandHelp& recordHelp()
             {.name = "--count", .value = "N", .text = "the number of samples, 1 to 40000"},
             {.name = "--out", .value = "FILE.txt", .text = "the text data file to write", .completion = Completion::Files},
             {.name = "--xls", .value = "FILE.xls", .text = "also write the tab-separated spreadsheet export",
+             .completion = Completion::Files},
+            {.name = "--csv", .value = "FILE.csv",
+             .text = "also write the samples as CSV (time,level,unit,rate; ISO 8601 time with milliseconds)",
              .completion = Completion::Files},
         }),
     };
@@ -225,6 +238,7 @@ int runRecord(const std::vector<std::string>& words)
         return usageError("record", "--out FILE.txt is missing");
     options.out = *args->value("--out");
     options.xls = args->value("--xls");
+    options.csv = args->value("--csv");
     if (const int checked = checkOutputs(options); checked != kExitOk)
         return checked;
 

@@ -39,6 +39,45 @@ TEST_F(ConvertCommand, WritesTheDataLoggerExportOfTheWholeFile)
     }
 }
 
+// Times in UTC: the fixture's offsets are +00:00.
+TEST_F(ConvertCommand, WritesCsvAloneOrBesideTheExportAndReadsCsvAsInput)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const std::string csv = (m_dir / "out.csv").string();
+    const Outcome alone = convert({fixture("data_file_good.txt"), "--csv", csv});
+    EXPECT_EQ(alone.exitCode, kExitOk) << alone.err;
+    EXPECT_EQ(contentOf(csv), contentOf(fixture("data_file_good.csv")));
+    EXPECT_FALSE(fs::exists(m_out));
+
+    fs::remove(csv);
+    const Outcome both = convert({fixture("data_file_good.txt"), "--csv", csv, "--xls", m_out});
+    EXPECT_EQ(both.exitCode, kExitOk) << both.err;
+    EXPECT_EQ(contentOf(csv), contentOf(fixture("data_file_good.csv")));
+    EXPECT_EQ(contentOf(m_out), contentOf(fixture("data_file_good.xls")));
+
+    // The CSV read back gives the same export and the same CSV.
+    const std::string again = (m_dir / "again.csv").string();
+    const std::string xls = (m_dir / "again.xls").string();
+    const Outcome fromCsv = convert({fixture("data_file_good.csv"), "--xls", xls, "--csv", again});
+    EXPECT_EQ(fromCsv.exitCode, kExitOk) << fromCsv.err;
+    EXPECT_EQ(contentOf(xls), contentOf(fixture("data_file_good.xls")));
+    EXPECT_EQ(contentOf(again), contentOf(fixture("data_file_good.csv")));
+}
+
+TEST_F(ConvertCommand, BadCsvRowIsNamedWithItsLineAndNothingIsWritten)
+{
+    const std::string in = (m_dir / "in.csv").string();
+    std::ofstream(in, std::ios::binary) << "time,level,unit,rate\r\n2026-12-08T14:05:09+00:00,62.40,dBA,0.5\r\n"
+                                           "2026-12-08T14:05:10+00:00,loud,dBA,0.5\r\n";
+    const std::string csv = (m_dir / "out.csv").string();
+    const Outcome o = convert({in, "--xls", m_out, "--csv", csv});
+    EXPECT_EQ(o.exitCode, kExitFile);
+    EXPECT_EQ(o.err, "slmeter convert: " + in + ": Line 3: \"loud\" is not a valid level.\n");
+    EXPECT_FALSE(fs::exists(m_out));
+    EXPECT_FALSE(fs::exists(csv));
+}
+
 TEST_F(ConvertCommand, OptionMayComeFirstAndReplacesAnEarlierOutput)
 {
     std::ofstream(m_out) << "old";
@@ -97,6 +136,7 @@ TEST_F(ConvertCommand, UsageErrorsExitWithTwoAndShowTheUsage)
         {"NoOutput", {in}},
         {"NoInput", {"--xls", m_out}},
         {"OptionWithoutValue", {in, "--xls"}},
+        {"CsvWithoutValue", {in, "--xls", m_out, "--csv"}},
         {"TwoInputs", {in, in, "--xls", m_out}},
         {"UnknownOption", {in, "--xls", m_out, "--pdf", "x.pdf"}},
         {"OptionTwice", {in, "--xls", m_out, "--xls", m_out}},

@@ -3,6 +3,8 @@
 #include "cli/exit_codes.h"
 #include "support/pdf_text.h"
 
+#include <QImage>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -162,6 +164,62 @@ TEST_F(ReportCommand, FileProblemsExitWithFourAndWriteNothing)
     }
 }
 
+// Pixels of the curve's colour (the default blue) inside the plot, whose margins are 45 px left
+// and right, 10 px on top and 20 px below.
+int curvePixelsInPlot(const QImage& image)
+{
+    int count = 0;
+    for (int y = 10; y < image.height() - 20; ++y)
+        for (int x = 45; x < image.width() - 45; ++x)
+            count += image.pixelColor(x, y) == QColor(0, 0, 255) ? 1 : 0;
+    return count;
+}
+
+TEST_F(ReportCommand, GraphPngHasTheSizeAndShowsTheCurve)
+{
+    const std::string png = (m_dir / "graph.png").string();
+    const struct {
+        std::vector<std::string> size;
+        int width;
+        int height;
+    } cases[] = {{{}, 1600, 900}, {{"--size", "640x360"}, 640, 360}, {{"--size", "200x120"}, 200, 120}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        std::vector<std::string> words{fixture("data_file_good.csv"), "--graph", "--png", png};
+        words.insert(words.end(), c.size.begin(), c.size.end());
+        const Outcome o = report(words);
+        ASSERT_EQ(o.exitCode, kExitOk) << o.err;
+        EXPECT_EQ(o.err.find("slmeter report"), std::string::npos) << o.err;
+        QImage image;
+        ASSERT_TRUE(image.load(QString::fromStdString(png), "PNG"));
+        EXPECT_EQ(image.size(), QSize(c.width, c.height));
+        EXPECT_GT(curvePixelsInPlot(image), 0);
+    }
+}
+
+TEST_F(ReportCommand, GraphSvgIsAWellFormedDrawingOfTheSizeWithTheCurve)
+{
+    const std::string svg = (m_dir / "graph.svg").string();
+    const Outcome o = report({fixture("data_file_good.txt"), "--graph", "--svg", svg, "--size", "800x450"});
+    ASSERT_EQ(o.exitCode, kExitOk) << o.err;
+    QXmlStreamReader xml(QByteArray::fromStdString(contentOf(svg)));
+    QString viewBox;
+    bool blueStroke = false;
+    int texts = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"svg")
+            viewBox = xml.attributes().value("viewBox").toString();
+        blueStroke = blueStroke || xml.attributes().value("stroke") == u"#0000ff";
+        texts += xml.name() == u"text" ? 1 : 0;
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(viewBox, "0 0 800 450");
+    EXPECT_TRUE(blueStroke);
+    EXPECT_GE(texts, 11);  // the level labels at least
+}
+
 TEST_F(ReportCommand, FailureLeavesAnEarlierDocumentAsItWas)
 {
     std::ofstream(m_out) << "earlier report";
@@ -185,6 +243,15 @@ TEST_F(ReportCommand, UsageErrorsExitWithTwoAndShowTheUsage)
         {"OptionWithoutValue", {in, "--data", "--pdf"}},
         {"TwoInputs", {in, in, "--data", "--pdf", m_out}},
         {"UnknownOption", {in, "--data", "--pdf", m_out, "--xls", "x.xls"}},
+        {"PngWithData", {in, "--data", "--png", m_out}},
+        {"SizeWithData", {in, "--data", "--pdf", m_out, "--size", "800x600"}},
+        {"SizeWithPdf", {in, "--graph", "--pdf", m_out, "--size", "800x600"}},
+        {"PngAndSvg", {in, "--graph", "--png", m_out, "--svg", m_out}},
+        {"PdfAndPng", {in, "--graph", "--pdf", m_out, "--png", m_out}},
+        {"SizeWithoutX", {in, "--graph", "--png", m_out, "--size", "800"}},
+        {"SizeTooSmall", {in, "--graph", "--png", m_out, "--size", "199x120"}},
+        {"SizeTooLarge", {in, "--graph", "--png", m_out, "--size", "8193x100"}},
+        {"SizeNotANumber", {in, "--graph", "--svg", m_out, "--size", "-800x600"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

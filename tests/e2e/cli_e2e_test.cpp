@@ -2,6 +2,7 @@
 #include "e2e/process.h"
 
 #include "core/common/local_time.h"
+#include "core/files/csv_file.h"
 #include "core/files/data_file.h"
 #include "sim/logger_dump.h"
 
@@ -222,6 +223,42 @@ TEST(CliEndToEnd, RecordWritesTheExactFiles)
     EXPECT_EQ(xls[17].substr(0, 13), "12\tdBA\t45.30\t");
 }
 
+// Samples taken ten times a second share their whole-second time text but not their CSV time.
+TEST(CliEndToEnd, RecordWritesCsvWithMillisecondTimes)
+{
+    Simulator sim({"--level", "45.3", "--rate", "20"});
+    ASSERT_FALSE(sim.path().empty());
+    TempDir dir;
+    Process record(binary("slmeter"), {"record", "--port", sim.path(), "--rate", "0.1", "--count", "12", "--out",
+                                       dir.file("run.txt"), "--csv", dir.file("run.csv")});
+    ASSERT_EQ(record.wait(30s), 0) << record.err();
+
+    const std::string csv = readWholeFile(dir.file("run.csv"));
+    const auto rows = lines(csv);
+    ASSERT_EQ(rows.size(), 13u) << csv;
+    EXPECT_EQ(rows[0], "time,level,unit,rate\r");
+    // "2026-12-08T14:05:09.300+01:00,45.30,dBA,0.1\r": the time's length is fixed.
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), 29u + std::string(",45.30,dBA,0.1\r").size()) << rows[i];
+        EXPECT_EQ(rows[i][19], '.') << rows[i];
+        EXPECT_EQ(rows[i].substr(29), ",45.30,dBA,0.1\r");
+    }
+    const DataFileReadResult back = parseCsvFile(csv);
+    const DataFileReadResult txt = parseDataFile(readWholeFile(dir.file("run.txt")));
+    ASSERT_TRUE(back.ok()) << back.error;
+    ASSERT_TRUE(txt.ok());
+    ASSERT_EQ(back.samples.size(), txt.samples.size());
+    for (std::size_t i = 0; i < back.samples.size(); ++i) {
+        ASSERT_TRUE(back.samples[i].wallTime.has_value());
+        EXPECT_EQ(back.samples[i].timeText, txt.samples[i].timeText);
+        if (i > 0) {
+            const std::int64_t step = back.samples[i].wallTime->timeMs - back.samples[i - 1].wallTime->timeMs;
+            EXPECT_GE(step, 50) << i;  // 100 ms apart, give or take the timer's jitter
+            EXPECT_LE(step, 150) << i;
+        }
+    }
+}
+
 // The outputs are checked before any sampling: a run of 40,000 samples at 0.1 s would last over an
 // hour, so only a check made before it ends the command at once. Nothing is left behind.
 TEST(CliEndToEnd, RecordRefusesOutputsItCouldNotWriteBeforeTheRun)
@@ -232,17 +269,21 @@ TEST(CliEndToEnd, RecordRefusesOutputsItCouldNotWriteBeforeTheRun)
         std::string out;
         std::string xls;
         std::string named;
+        std::string csv = {};
     };
     const Case cases[] = {
         {missing, "", missing},
         {dir.file("run.txt"), dir.file("missing/run.xls"), dir.file("missing/run.xls")},
         {dir.path(), "", dir.path()},
         {dir.file("run.txt"), dir.path(), dir.path()},
+        {dir.file("run.txt"), dir.file("run.xls"), dir.file("missing/run.csv"), dir.file("missing/run.csv")},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"record", "--demo", "--rate", "0.1", "--count", "40000", "--out", c.out};
         if (!c.xls.empty())
             args.insert(args.end(), {"--xls", c.xls});
+        if (!c.csv.empty())
+            args.insert(args.end(), {"--csv", c.csv});
         Process record(binary("slmeter"), args);
         EXPECT_EQ(record.wait(10s), 4) << c.out << " " << c.xls << ": " << record.err();
         EXPECT_NE(record.err().find(c.named), std::string::npos) << record.err();

@@ -136,4 +136,11 @@ bool fileExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
+Finished slmeter(const std::vector<std::string>& args)
+{
+    Process p(binary("slmeter"), args);
+    const std::optional<int> code = p.wait(std::chrono::seconds(30));
+    return {code.value_or(-1), p.out(), p.err()};
+}
+
 }  // namespace slm::test

@@ -33,6 +33,14 @@ private:
     std::string m_dir;
 };
 
+// A run of the real slmeter binary to its end (at most 30 s; exit -1 when it did not end).
+struct Finished {
+    int exit;
+    std::string out;
+    std::string err;
+};
+Finished slmeter(const std::vector<std::string>& args);
+
 // The path of a binary built next to the tests.
 std::string binary(const char* name);
 

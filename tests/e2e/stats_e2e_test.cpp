@@ -16,19 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Finished {
-    int exit;
-    std::string out;
-    std::string err;
-};
-
-Finished slmeter(const std::vector<std::string>& args)
-{
-    Process p(binary("slmeter"), args);
-    const std::optional<int> code = p.wait(30s);
-    return {code.value_or(-1), p.out(), p.err()};
-}
-
 double numberAfter(const std::string& json, const std::string& key)
 {
     const std::string tag = "\"" + key + "\":";
