@@ -51,10 +51,14 @@ int runApplication(int argc, char** argv)
     }
 
     MainWindow window(MonitorWindow::Options{});
-    // Without a window manager "maximised" means nothing; fill the screen in any case.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window.setGeometry(screen->availableGeometry());
-    window.showMaximized();
+    if (window.restoreRememberedGeometry()) {
+        window.show();
+    } else {
+        // First start. Without a window manager "maximised" means nothing; fill the screen in any case.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            window.setGeometry(screen->availableGeometry());
+        window.showMaximized();
+    }
     MonitorWindow* monitor = window.monitor();
     // Open the link once the window is on the screen, so messages have a parent to sit on.
     QTimer::singleShot(0, monitor, [&] {
@@ -64,7 +68,7 @@ int runApplication(int argc, char** argv)
         else if (parser.isSet(port))
             monitor->startOnPort(parser.value(port));
         else
-            monitor->startAutoDetection();
+            monitor->startRemembered();
     });
     return QApplication::exec();
 }

@@ -13,11 +13,27 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
 
 namespace slm {
+
+namespace {
+
+// A command's text without its accelerator mark ("Export To Excel(&E)" -> "Export To
+// Excel"), followed by its key when it has one: "Export To Excel (Ctrl+E)".
+QString toolTipFor(const QAction* a)
+{
+    static const QRegularExpression mark(QStringLiteral("\\(&?.\\)$"));
+    QString text = a->text().trimmed().remove(mark).remove('&').trimmed();
+    if (!a->shortcut().isEmpty())
+        text += QString(" (%1)").arg(a->shortcut().toString(QKeySequence::NativeText));
+    return text;
+}
+
+}  // namespace
 
 MainWindow::MainWindow(MonitorWindow::Options options, QWidget* parent) : QMainWindow(parent)
 {
@@ -68,20 +84,28 @@ void MainWindow::buildMenus()
     save->setIcon(QIcon(":/icons/save.svg"));
     connect(save, &QAction::triggered, m, &MonitorWindow::saveAs);
     QAction* exportAction = addCommand(file, "export", "Export To Excel(&E)", "Export Data");
+    exportAction->setShortcut(QKeySequence("Ctrl+E"));
     exportAction->setIcon(QIcon(":/icons/export.svg"));
     connect(exportAction, &QAction::triggered, m, &MonitorWindow::exportToExcel);
     QAction* printGraph = addCommand(file, "printGraph", "Print Graph(&G)", "Print Graph");
+    printGraph->setShortcut(QKeySequence("Ctrl+P"));
     printGraph->setIcon(QIcon(":/icons/print.svg"));
     connect(printGraph, &QAction::triggered, m, &MonitorWindow::printGraph);
-    connect(addCommand(file, "printData", "Print Data(&D)", "Print Data"), &QAction::triggered, m, &MonitorWindow::printData);
+    QAction* printData = addCommand(file, "printData", "Print Data(&D)", "Print Data");
+    printData->setShortcut(QKeySequence("Ctrl+Shift+P"));
+    connect(printData, &QAction::triggered, m, &MonitorWindow::printData);
     file->addSeparator();
-    connect(addCommand(file, "exit", "Exit(&X)", "Exit Application"), &QAction::triggered, this, &QWidget::close);
+    QAction* exit = addCommand(file, "exit", "Exit(&X)", "Exit Application");
+    exit->setShortcut(QKeySequence("Ctrl+Q"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
 
     QMenu* realTime = menuBar()->addMenu("Real Time(&R)");
     QAction* run = addCommand(realTime, "run", "Run(&R)", "Run Real Time Monitoring");
+    run->setShortcut(QKeySequence(Qt::Key_F5));
     run->setIcon(QIcon(":/icons/run.svg"));
     connect(run, &QAction::triggered, m, &MonitorWindow::run);
     QAction* stop = addCommand(realTime, "stop", "Stop(&S)", "Stop Real Time Monitoring");
+    stop->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
     stop->setIcon(QIcon(":/icons/stop.svg"));
     connect(stop, &QAction::triggered, m, &MonitorWindow::stop);
     connect(addCommand(realTime, "clearData", "Clear Data(C)", "Clean Real Time Data"), &QAction::triggered, m,
@@ -120,7 +144,9 @@ void MainWindow::buildMenus()
             &QAction::triggered, m, &MonitorWindow::thresholdSetting);
 
     QMenu* help = menuBar()->addMenu("Help(&H)");
-    connect(addCommand(help, "contents", "Contents(&C)", "Help"), &QAction::triggered, this, &MainWindow::openHelp);
+    QAction* contents = addCommand(help, "contents", "Contents(&C)", "Help");
+    contents->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(contents, &QAction::triggered, this, &MainWindow::openHelp);
     QAction* about = addCommand(help, "about", "About(&A)", "Display program information, version number and copyright");
     about->setIcon(QIcon(":/icons/about.svg"));
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
@@ -140,6 +166,9 @@ void MainWindow::buildToolBar()
     m_toolBar->addSeparator();
     m_toolBar->addAction(action("printGraph"));
     m_toolBar->addAction(action("about"));
+    for (QAction* a : m_toolBar->actions())
+        if (!a->isSeparator())
+            a->setToolTip(toolTipFor(a));
     connect(m_toolBar, &QToolBar::visibilityChanged, action("toolBar"), &QAction::setChecked);
 }
 
@@ -149,6 +178,17 @@ void MainWindow::updateRunState(bool running)
     action("stop")->setEnabled(running);
     action("clearData")->setEnabled(!running);
     action("setup")->setEnabled(!running);
+}
+
+bool MainWindow::restoreRememberedGeometry()
+{
+    const RememberedSettings& s = m_monitor->settings();
+    if (s.windowGeometry.empty())
+        return false;
+    if (!restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(s.windowGeometry))))
+        return false;
+    restoreState(QByteArray::fromBase64(QByteArray::fromStdString(s.windowState)));
+    return true;
 }
 
 QString MainWindow::userGuidePath()
@@ -184,6 +224,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     // The user let the data go (or there were none): the recovery journal ends cleanly.
     m_monitor->endJournal();
+    const std::string geometry = saveGeometry().toBase64().toStdString();
+    const std::string state = saveState().toBase64().toStdString();
+    m_monitor->remember([&](RememberedSettings& s) {
+        s.windowGeometry = geometry;
+        s.windowState = state;
+    });
     event->accept();
 }
 

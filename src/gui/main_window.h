@@ -24,6 +24,10 @@ public:
     // "toolBar", "statusBar", "colorSetting", "contents", "about"); nullptr when unknown.
     QAction* action(const QString& name) const;
 
+    // The window's size, place and tool bar as the last session left them; false (nothing
+    // changed) when none were kept or they cannot be used.
+    bool restoreRememberedGeometry();
+
     // The user guide shipped with the program, or an empty string when it is missing.
     static QString userGuidePath();
 

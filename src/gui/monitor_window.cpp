@@ -63,6 +63,20 @@ MonitorWindow::MonitorWindow(Options options, QWidget* parent)
     applyColors(ColorSettingsStore().load());
     m_settings = m_settingsStore.load();
     applyThreshold();
+    m_stats->rateCombo()->setCurrentIndex(m_settings.rateIndex);
+    m_driver->session().runControl().setGroupNumber(m_settings.numberOfSamples);
+    m_ports->setManualText(QString::fromStdString(m_settings.manualPort));
+    connect(m_stats->rateCombo(), &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && index != m_settings.rateIndex)
+            remember([index](RememberedSettings& s) { s.rateIndex = index; }, true);
+    });
+    m_files.setFolderMemory({[this](const QString& dialog) {
+                                 const auto it = m_settings.lastFolders.find(dialog.toStdString());
+                                 return it == m_settings.lastFolders.end() ? QString() : QString::fromStdString(it->second);
+                             },
+                             [this](const QString& dialog, const QString& folder) {
+                                 remember([&](RememberedSettings& s) { s.lastFolders[dialog.toStdString()] = folder.toStdString(); });
+                             }});
     m_graphPanel->graph()->fitToCanvas(m_driver->session().realTimeTable());
     m_acoustics->showTable(m_driver->session().realTimeTable());
 }
@@ -96,6 +110,7 @@ void MonitorWindow::buildLayout()
     auto* graphButton = new QPushButton("Graph", this);
     auto* listButton = new QPushButton("Data List", this);
     connect(m_undoZoom, &QPushButton::clicked, m_graphPanel, &GraphPanel::undoZoom);
+    m_undoZoom->setToolTip("UnDo Zoom (Ctrl+Z); Backspace steps back one zoom");
     connect(graphButton, &QPushButton::clicked, this, &MonitorWindow::showGraph);
     connect(listButton, &QPushButton::clicked, this, &MonitorWindow::showList);
 
@@ -197,6 +212,30 @@ void MonitorWindow::startAutoDetection()
     if (m_watchDevices)
         m_ports->startWatching();
     m_ports->detectAndOpen();
+}
+
+void MonitorWindow::startRemembered()
+{
+    if (m_settings.autoPort || m_settings.manualPort.empty()) {
+        startAutoDetection();
+        return;
+    }
+    if (m_watchDevices)
+        m_ports->startWatching();
+    m_ports->openManual(QString::fromStdString(m_settings.manualPort));
+}
+
+void MonitorWindow::remember(const std::function<void(RememberedSettings&)>& change, bool later)
+{
+    const RememberedSettings before = m_settings;
+    change(m_settings);
+    m_settingsUnsaved = m_settingsUnsaved || m_settings != before;
+    if (later || !m_settingsUnsaved)
+        return;
+    m_settingsUnsaved = false;
+    QString error;
+    if (!m_settingsStore.save(m_settings, &error))
+        emit statusMessage(QString("The settings could not be saved: %1").arg(error));
 }
 
 bool MonitorWindow::startOnPort(const QString& path)
@@ -320,6 +359,7 @@ void MonitorWindow::setup()
         return;
     m_driver->session().runControl().setGroupNumber(dialog.choice().groupNumber);
     m_stats->rateCombo()->setCurrentIndex(dialog.choice().rateIndex);
+    remember([&](RememberedSettings& s) { s.numberOfSamples = dialog.choice().groupNumber; });
     run();
 }
 
@@ -422,11 +462,16 @@ void MonitorWindow::printData()
 void MonitorWindow::manualPort()
 {
     m_ports->chooseManual();
+    remember([this](RememberedSettings& s) {
+        s.autoPort = false;
+        s.manualPort = m_ports->manualText().toStdString();
+    });
 }
 
 void MonitorWindow::autoPortCommand()
 {
     m_ports->chooseAuto();
+    remember([](RememberedSettings& s) { s.autoPort = true; });
 }
 
 void MonitorWindow::applyColors(const GraphColors& colors)
@@ -460,11 +505,8 @@ void MonitorWindow::thresholdSetting()
     const std::optional<ThresholdSetting> chosen = ThresholdDialog::edit(m_settings.threshold, this);
     if (!chosen)
         return;
-    m_settings.threshold = *chosen;
+    remember([&](RememberedSettings& s) { s.threshold = *chosen; });
     applyThreshold();
-    QString error;
-    if (!m_settingsStore.save(m_settings, &error))
-        emit statusMessage(QString("The threshold could not be saved: %1").arg(error));
 }
 
 void MonitorWindow::showGraph()

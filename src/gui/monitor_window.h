@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -59,6 +60,9 @@ public:
 
     // What the program does at start: detect the meter and open its port (Auto mode).
     void startAutoDetection();
+    // Start-up without --port or --demo: Auto mode (startAutoDetection) or the manual port,
+    // as the settings remember them.
+    void startRemembered();
     // Opens the named port at start and leaves Auto mode; false (reported) when it fails.
     bool startOnPort(const QString& path);
     // Starts the simulated meter in this process and opens it; false (reported) when it fails.
@@ -81,6 +85,11 @@ public:
     DataLoggerWindow* loggerWindow() const { return m_loggerWindow; }
     AcousticsPanel* acoustics() const { return m_acoustics; }
     const RememberedSettings& settings() const { return m_settings; }
+    // Changes the remembered settings and writes them to "Settings.ini" (with `later`, at the
+    // next write or when the main window closes: the write waits for the disk, which a run
+    // must never do). A failure to write is reported in the status bar and the change still
+    // holds for this session.
+    void remember(const std::function<void(RememberedSettings&)>& change, bool later = false);
 
     // ---- recovery journal
     // Every sample of a real-time run goes to a journal file as it is recorded; saving the
@@ -152,6 +161,7 @@ private:
     AcousticsPanel* m_acoustics = nullptr;
     RememberedSettingsStore m_settingsStore;
     RememberedSettings m_settings;
+    bool m_settingsUnsaved = false;
     QTableView* m_list = nullptr;
     SampleTableModel* m_model = nullptr;
     QStackedWidget* m_stack = nullptr;

@@ -250,7 +250,7 @@ protected:
     std::unique_ptr<MainWindow> openWindow(double level = 45.3)
     {
         MonitorWindow::Options o;
-        o.fileDialogs.openFileName = [this](QWidget*, const QString&) { return m_openPath; };
+        o.fileDialogs.openFileName = [this](QWidget*, const QString&, const QString&) { return m_openPath; };
         o.portLister = std::make_unique<NoPorts>();
         o.watchDevices = false;
         o.simulator.profile = LevelProfile::constant(level);
@@ -289,7 +289,7 @@ TEST_F(ThresholdSettingTest, SetInTheViewMenuShownOnBothGraphsAndRememberedAcros
         EXPECT_EQ(monitor->acoustics()->text("aboveHeader"), "Above 72.5 dB");
         QFile ini(m_config.filePath("Settings.ini"));
         ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-        EXPECT_EQ(ini.readAll(), "[Graph]\nThresholdShown=1\nThreshold=72.5\n");
+        EXPECT_TRUE(ini.readAll().startsWith("[Graph]\nThresholdShown=1\nThreshold=72.5\n"));
     }
     auto window = openWindow();
     EXPECT_EQ(window->monitor()->graphPanel()->graph()->threshold(), 72.5);

@@ -97,7 +97,7 @@ protected:
         o.simulator.loggerGroups = std::move(groups);
         o.simulator.requestsBeforeAnswer = requestsBeforeAnswer;
         o.fileDialogs.saveFileName = [this](QWidget*, const QString&, const QString&, const QString&) { return m_savePath; };
-        o.fileDialogs.openFileName = [this](QWidget*, const QString&) { return m_openPath; };
+        o.fileDialogs.openFileName = [this](QWidget*, const QString&, const QString&) { return m_openPath; };
         window = std::make_unique<MainWindow>(std::move(o));
         window->resize(1200, 800);
         window->show();

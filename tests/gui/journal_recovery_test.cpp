@@ -126,7 +126,7 @@ TEST_F(JournalRecoveryTest, RunJournalsEverySampleStopKeepsItAndSaveEndsIt)
     QTemporaryDir saved;
     FileDialogs dialogs;
     dialogs.saveFileName = [&](QWidget*, const QString&, const QString&, const QString&) { return saved.filePath("run.txt"); };
-    dialogs.openFileName = [](QWidget*, const QString&) { return QString(); };
+    dialogs.openFileName = [](QWidget*, const QString&, const QString&) { return QString(); };
     auto window = openWindow(dialogs);
     MonitorWindow* m = window->monitor();
     ASSERT_TRUE(connect(m));

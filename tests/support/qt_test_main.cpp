@@ -17,6 +17,11 @@ int main(int argc, char** argv)
     QTemporaryDir journals;
     if (journals.isValid())
         ::setenv("SLMETER_JOURNAL_DIR", journals.path().toLocal8Bit().constData(), 0);
+    // Settings ("ColorConfig.ini", "Settings.ini") go to a configuration folder of the
+    // process's own, so every test starts as a first start and leaves the user's alone.
+    QTemporaryDir config;
+    if (config.isValid())
+        ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -101,6 +101,18 @@ std::optional<std::string> IniDocument::value(std::string_view section, std::str
     return std::string(keyValue(m_lines[*line])->value);
 }
 
+std::vector<std::pair<std::string, std::string>> IniDocument::entries(std::string_view section) const
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    const auto header = findSection(section);
+    if (!header)
+        return out;
+    for (std::size_t i = *header + 1; i < m_lines.size() && !headerName(m_lines[i]); ++i)
+        if (const auto kv = keyValue(m_lines[i]))
+            out.emplace_back(kv->key, kv->value);
+    return out;
+}
+
 void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value)
 {
     std::string entry(trimmed(key));

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace slm {
@@ -20,6 +21,9 @@ public:
 
     // The value of a key; nullopt when the section or the key is missing.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
+
+    // The keys and values of the section's first header, in file order; empty when missing.
+    std::vector<std::pair<std::string, std::string>> entries(std::string_view section) const;
 
     // Replaces the key's value in place; a missing key is added after the last non-blank line
     // of its section, a missing section at the end of the document.

@@ -8,12 +8,16 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace slm {
 
 namespace {
+
+constexpr const char* kOpenDialog = "open";
 
 void showError(QWidget* parent, const QString& text)
 {
@@ -44,8 +48,8 @@ FileDialogs FileDialogs::standard()
             return QString();
         return dialog.selectedFiles().constFirst();
     };
-    d.openFileName = [](QWidget* parent, const QString& filter) {
-        return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    d.openFileName = [](QWidget* parent, const QString& filter, const QString& folder) {
+        return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
     };
     return d;
 }
@@ -62,11 +66,28 @@ QString FileCommands::defaultName(const char* extension) const
     return QString::fromStdString(defaultFileName(toLocalTime(m_now()), extension));
 }
 
+QString FileCommands::lastFolder(const QString& dialog) const
+{
+    if (!m_folders.folder)
+        return {};
+    const QString folder = m_folders.folder(dialog);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+void FileCommands::rememberFolder(const QString& dialog, const QString& path) const
+{
+    if (m_folders.remember)
+        m_folders.remember(dialog, QFileInfo(path).absolutePath());
+}
+
 bool FileCommands::write(QWidget* parent, const QString& filter, const char* extension, const std::string& bytes) const
 {
-    const QString path = m_dialogs.saveFileName(parent, defaultName(extension), filter, extension);
+    const QString folder = lastFolder(extension);
+    const QString name = defaultName(extension);
+    const QString path = m_dialogs.saveFileName(parent, folder.isEmpty() ? name : QDir(folder).filePath(name), filter, extension);
     if (path.isEmpty())
         return false;
+    rememberFolder(extension, path);
     WaitCursor wait;
     const FileWriteResult result = writeFileAtomically(path.toStdString(), bytes);
     if (!result.ok()) {
@@ -100,9 +121,10 @@ bool FileCommands::exportSpreadsheet(QWidget* parent, std::span<const Sample> sa
 
 std::optional<SampleTable> FileCommands::readDataFile(QWidget* parent) const
 {
-    const QString path = m_dialogs.openFileName(parent, kDataFileFilter);
+    const QString path = m_dialogs.openFileName(parent, kDataFileFilter, lastFolder(kOpenDialog));
     if (path.isEmpty())
         return std::nullopt;
+    rememberFolder(kOpenDialog, path);
     WaitCursor wait;
     const FileReadResult file = readFile(path.toStdString());
     if (!file.ok()) {

@@ -20,9 +20,11 @@ namespace slm {
 // How the file commands ask for file names. The standard ones are Qt's file dialogs (with the
 // overwrite question when saving); tests put their own in.
 struct FileDialogs {
-    // Returns the chosen path, or an empty string when the user cancels.
+    // Returns the chosen path, or an empty string when the user cancels. suggestedName is a
+    // file name, with the folder to start in before it when one is known; an open dialog
+    // starts in `folder` (empty: wherever the dialog likes).
     std::function<QString(QWidget* parent, const QString& suggestedName, const QString& filter, const QString& suffix)> saveFileName;
-    std::function<QString(QWidget* parent, const QString& filter)> openFileName;
+    std::function<QString(QWidget* parent, const QString& filter, const QString& folder)> openFileName;
 
     static FileDialogs standard();
 };
@@ -32,6 +34,14 @@ struct FileDialogs {
 // box naming the file and the reason, and loses nothing in memory. GUI thread.
 class FileCommands {
 public:
+    // The last folder of each file dialog, by the dialog's name ("open" for reading, the file
+    // extension for each kind of file written): `folder` gives it (empty when none is known),
+    // `remember` is told the folder of every name the user accepted.
+    struct FolderMemory {
+        std::function<QString(const QString& dialog)> folder;
+        std::function<void(const QString& dialog, const QString& folder)> remember;
+    };
+
     static constexpr const char* kDataFileFilter = "Data File(*.txt)";
     static constexpr const char* kSpreadsheetFilter = "Data File(*.xls)";
     static constexpr const char* kIntervalCsvFilter = "CSV File(*.csv)";
@@ -54,13 +64,19 @@ public:
     // ("Data Format is wrong!" / "ERROR", or the line and reason).
     std::optional<SampleTable> readDataFile(QWidget* parent) const;
 
+    void setFolderMemory(FolderMemory memory) { m_folders = std::move(memory); }
+
     // The default names from the current time, e.g. "2026-12-8 4-30.txt".
     QString defaultName(const char* extension) const;
 
 private:
     bool write(QWidget* parent, const QString& filter, const char* extension, const std::string& bytes) const;
 
+    QString lastFolder(const QString& dialog) const;
+    void rememberFolder(const QString& dialog, const QString& path) const;
+
     FileDialogs m_dialogs;
+    FolderMemory m_folders;
     std::function<WallSeconds()> m_now;
 };
 

@@ -2,6 +2,7 @@
 
 #include "gui/graph/graph_widget.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QGridLayout>
 #include <QScrollBar>
@@ -44,6 +45,13 @@ GraphPanel::GraphPanel(QWidget* parent) : QWidget(parent)
         connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar](int action) { onAction(bar, action); });
         connect(bar, &QAbstractSlider::sliderReleased, this, [this, bar] { onReleased(bar); });
     }
+
+    m_undoZoomAction = new QAction("UnDo Zoom", this);
+    m_undoZoomAction->setObjectName("undoZoom");
+    m_undoZoomAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_undoZoomAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_undoZoomAction);
+    connect(m_undoZoomAction, &QAction::triggered, this, &GraphPanel::undoZoom);
 
     connect(m_graph, &GraphWidget::scaleChanged, this, [this] {
         refreshScrollBars();

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QScrollBar;
 
 namespace slm {
@@ -23,6 +24,8 @@ public:
     GraphWidget* graph() const { return m_graph; }
     QScrollBar* horizontalScrollBar() const { return m_horizontal; }
     QScrollBar* verticalScrollBar() const { return m_vertical; }
+    // "UnDo Zoom" on Ctrl+Z, for the window the panel sits in while the panel is shown.
+    QAction* undoZoomAction() const { return m_undoZoomAction; }
 
 public slots:
     // "UnDo Zoom": full scale over the whole time span.
@@ -48,6 +51,7 @@ private:
     GraphWidget* m_graph = nullptr;
     QScrollBar* m_horizontal = nullptr;
     QScrollBar* m_vertical = nullptr;
+    QAction* m_undoZoomAction = nullptr;
 };
 
 }  // namespace slm

@@ -94,11 +94,23 @@ void PortController::chooseManual()
 {
     setManual();
     PortDialog dialog(m_dialogParent);
+    if (!m_manualText.isEmpty())
+        dialog.setText(m_manualText);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString typed = dialog.enteredText();
-    const QString designation = typed.startsWith("COM", Qt::CaseInsensitive) ? typed.mid(3).trimmed() : typed;
-    openPort(dialog.devicePath(), portLabel(designation, dialog.devicePath()));
+    openManual(dialog.enteredText());
+}
+
+bool PortController::openManual(const QString& typed)
+{
+    setManual();
+    const auto path = portPathFromUserText(typed.toStdString());
+    if (!path)
+        return false;
+    m_manualText = typed.trimmed();
+    const QString device = QString::fromStdString(*path);
+    const QString designation = m_manualText.startsWith("COM", Qt::CaseInsensitive) ? m_manualText.mid(3).trimmed() : m_manualText;
+    return openPort(device, portLabel(designation, device));
 }
 
 bool PortController::openPort(const QString& path, const QString& label)

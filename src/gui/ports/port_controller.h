@@ -56,8 +56,16 @@ public:
     void detectAndOpen();
     // "Auto(&A)": automatic mode, then detectAndOpen().
     void chooseAuto();
-    // "Manual(&M)": manual mode, the "Port" dialog, and the chosen port opened on OK.
+    // "Manual(&M)": manual mode, the "Port" dialog (showing the text last typed in it), and the
+    // chosen port opened on OK. The text typed is kept (manualText()).
     void chooseManual();
+    // Manual mode on the port a user typed ("3", "COM3" or a device path), opened at once and
+    // reported like the dialog's choice; false when the text names no port or it cannot be
+    // opened.
+    bool openManual(const QString& typed);
+    // What the "Port" dialog shows when it opens next; the last text accepted in it.
+    QString manualText() const { return m_manualText; }
+    void setManualText(const QString& text) { m_manualText = text; }
     // Opens path, reporting a failure in a message box. label names the port for the user
     // ("COM3" or the path).
     bool openPort(const QString& path, const QString& label);
@@ -106,6 +114,7 @@ private:
     bool m_reopened = false;  // an automatic attempt opened a port; its first data is announced
     QString m_runNote;        // a run the loss stopped, until the next run starts
     bool m_autoPort = true;
+    QString m_manualText;
 };
 
 }  // namespace slm
