@@ -5,6 +5,7 @@
 #include "cli/input_file.h"
 #include "cli/stats_report.h"
 #include "core/common/iso_time.h"
+#include "core/files/csv_file.h"
 #include "core/files/data_file.h"
 #include "core/samples/group_list.h"
 #include "io/file_io.h"
@@ -25,7 +26,8 @@ constexpr const char* kCommand = "query";
 bool readRange(Store& store, const std::string& station, EpochMs from, EpochMs to, SampleTable& table)
 {
     return store.forEachSample(station, from, to, [&](const LevelRecord& r) {
-        table.append(Sample{r.level, formatSampleTime(localTimeAt(r.timeMs, r.utcOffsetS)), r.unit, 0, r.rate});
+        table.append(Sample{r.level, formatSampleTime(localTimeAt(r.timeMs, r.utcOffsetS)), r.unit, 0, r.rate,
+                            WallTime{r.timeMs, r.utcOffsetS}});
         return true;
     });
 }
@@ -44,12 +46,13 @@ const CommandHelp& queryHelp()
 {
     static const CommandHelp help{
         .name = "query",
-        .synopsis = "--store FILE.sqlite [--station ID] [--from TIME] [--to TIME] (--txt OUT.txt | --stats [--json] "
-                    "[--threshold DB] [--interval SECONDS])",
+        .synopsis = "--store FILE.sqlite [--station ID] [--from TIME] [--to TIME] (--txt OUT.txt | --csv OUT.csv | "
+                    "--stats [--json] [--threshold DB] [--interval SECONDS])",
         .summary = "a range of a logger store as a data file or as figures",
         .description =
             "Reads the samples of one station from a store that slmeter log writes (also while it writes) "
-            "and writes them as a text data file, which the desktop program opens, or prints the figures "
+            "and writes them as a text data file, which the desktop program opens, as a CSV file (time with "
+            "milliseconds and UTC offset, level, unit, rate), or prints the figures "
             "of slmeter stats for them. TIME is a local time in ISO 8601, such as 2026-12-08T14:00 "
             "(seconds and an offset optional); --from is inclusive, --to exclusive. A store of several "
             "stations needs --station.",
@@ -59,6 +62,8 @@ const CommandHelp& queryHelp()
             {.name = "--from", .value = "TIME", .text = "the first moment to read (default the beginning)"},
             {.name = "--to", .value = "TIME", .text = "the moment to stop before (default the end)"},
             {.name = "--txt", .value = "OUT.txt", .text = "write the samples as a text data file",
+             .completion = Completion::Files},
+            {.name = "--csv", .value = "OUT.csv", .text = "write the samples as a CSV file",
              .completion = Completion::Files},
             {.name = "--stats", .text = "print the statistics and acoustic figures"},
             {.name = "--json", .text = "with --stats: one JSON object, with the keys of slmeter stats"},
@@ -70,9 +75,9 @@ const CommandHelp& queryHelp()
 }
 
 // slmeter query --store FILE.sqlite [--station ID] [--from TIME] [--to TIME]
-//               (--txt OUT.txt | --stats [--json] [--threshold DB] [--interval S])
+//               (--txt OUT.txt | --csv OUT.csv | --stats [--json] [--threshold DB] [--interval S])
 // Reads a range of the logger's store (while slmeter log writes it) as a text data file or
-// as the figures of slmeter stats.
+// as a CSV file or as the figures of slmeter stats.
 int runQuery(const std::vector<std::string>& words)
 {
     std::string problem;
@@ -84,9 +89,10 @@ int runQuery(const std::vector<std::string>& words)
     if (!args->value("--store"))
         return usageError(kCommand, "--store FILE.sqlite is missing");
     const bool txt = args->has("--txt");
+    const bool csv = args->has("--csv");
     const bool stats = args->has("--stats");
-    if (txt == stats)
-        return usageError(kCommand, "give either --txt OUT.txt or --stats");
+    if (int(txt) + int(csv) + int(stats) != 1)
+        return usageError(kCommand, "give one of --txt OUT.txt, --csv OUT.csv or --stats");
     if (!stats && (args->has("--json") || args->has("--threshold") || args->has("--interval")))
         return usageError(kCommand, "--json, --threshold and --interval go with --stats");
     const auto statsOptions = readStatsOptions(*args, problem);
@@ -142,7 +148,8 @@ int runQuery(const std::vector<std::string>& words)
         std::fflush(stdout);
         return kExitOk;
     }
-    const FileWriteResult written = writeFileAtomically(*args->value("--txt"), formatDataFile(table.samples()));
+    const FileWriteResult written = txt ? writeFileAtomically(*args->value("--txt"), formatDataFile(table.samples()))
+                                        : writeFileAtomically(*args->value("--csv"), formatCsvFile(table.samples()));
     if (!written.ok())
         return fileProblem(kCommand, written.error);
     return kExitOk;

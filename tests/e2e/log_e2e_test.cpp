@@ -182,6 +182,16 @@ TEST(LogEndToEnd, QueryChoosesAStationAndARange)
     EXPECT_EQ(readWholeFile(dir.file("s.txt")), "TQ710 Sound Level Meter SamplingRate:1.0;\r\n"
                                                 "08-12-2026,14:00:01, 61.00, dBA\r\n"
                                                 "08-12-2026,14:00:02, 62.00, dBA\r\n");
+    // The CSV keeps each sample's milliseconds and the offset it was recorded with.
+    std::tie(code, err) = runQuery({"--store", store, "--station", "north", "--from", "2026-12-08T13:00:02Z", "--csv",
+                                    dir.file("n.csv")});
+    EXPECT_EQ(code, 0) << err;
+    EXPECT_EQ(readWholeFile(dir.file("n.csv")), "time,level,unit,rate\r\n"
+                                                "2026-12-08T14:00:02.000+01:00,62.00,dBA,1.0\r\n"
+                                                "2026-12-08T14:00:03.000+01:00,63.00,dBA,1.0\r\n");
+    std::tie(code, err) = runQuery({"--store", store, "--station", "north", "--csv", dir.file("x.csv"), "--stats"});
+    EXPECT_EQ(code, 2);
+    EXPECT_NE(err.find("give one of --txt OUT.txt, --csv OUT.csv or --stats"), std::string::npos) << err;
     std::tie(code, err) = runQuery({"--store", store, "--from", "2026-12-8T14:00", "--stats"});
     EXPECT_EQ(code, 2);
     EXPECT_NE(err.find("--from needs an ISO 8601 local time"), std::string::npos) << err;
