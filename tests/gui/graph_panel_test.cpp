@@ -113,21 +113,82 @@ TEST_F(GraphPanelTest, TheThumbMovesTheGraphOnlyWhenReleased)
     EXPECT_EQ(h->value(), 20);
 }
 
-TEST_F(GraphPanelTest, PageStepsAndTheWheelChangeNothing)
+TEST_F(GraphPanelTest, ATroughClickPagesAndTheWheelOnABarChangesNothing)
 {
-    const int hValue = h->value();
-    const int vValue = v->value();
-    const double xOffset = view().xOffset();
-    const double yOffset = view().yOffset();
+    const ScrollBarSetting hs = view().horizontalScrollBar();
+    const int spanX = static_cast<int>(view().plotWidth() * view().samplesPerPixel());
     h->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    v->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(h->value(), std::min(hs.maximum, hs.position + spanX));
+    EXPECT_DOUBLE_EQ(view().xOffset(), h->value());
+    h->triggerAction(QAbstractSlider::SliderPageStepSub);
+    h->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(h->value(), std::max(0, std::min(hs.maximum, hs.position + spanX) - 2 * spanX));
+
+    // A real click in the trough below the thumb pages down: lower levels.
+    v->triggerAction(QAbstractSlider::SliderToMinimum);
+    const double yOffset = view().yOffset();
+    QTest::mouseClick(v, Qt::LeftButton, {}, QPoint(v->width() / 2, v->height() - 20));
+    EXPECT_GT(v->value(), 0);
+    EXPECT_LT(view().yOffset(), yOffset);
+
+    const int hValue = h->value();
+    const double xOffset = view().xOffset();
     QWheelEvent wheel(QPointF(5, 5), h->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(h, &wheel);
     EXPECT_EQ(h->value(), hValue);
-    EXPECT_EQ(v->value(), vValue);
     EXPECT_DOUBLE_EQ(view().xOffset(), xOffset);
-    EXPECT_DOUBLE_EQ(view().yOffset(), yOffset);
+}
+
+void wheel(QWidget* w, QPoint at, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST_F(GraphPanelTest, WheelZoomsCtrlWheelZoomsLevelsDragsPanAndBackspaceStepsBack)
+{
+    panel.undoZoom();
+    const double fullSpp = view().samplesPerPixel();
+    const double fullDbpp = view().dbPerPixel();
+    const QPoint middle(45 + view().plotWidth() / 2, 100);
+    const std::int64_t under = view().sampleIndexAt(middle.x());
+
+    wheel(graph, middle, 60);  // half a notch: nothing yet
+    EXPECT_FALSE(view().zoomed());
+    wheel(graph, middle, 60);
+    EXPECT_TRUE(view().zoomed());
+    EXPECT_DOUBLE_EQ(view().samplesPerPixel(), fullSpp * 0.8);
+    EXPECT_DOUBLE_EQ(view().dbPerPixel(), fullDbpp);
+    EXPECT_NEAR(static_cast<double>(view().sampleIndexAt(middle.x())), static_cast<double>(under), 1.0);
+    EXPECT_EQ(h->maximum(), view().horizontalScrollBar().maximum);
+
+    wheel(graph, middle, 240, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view().dbPerPixel(), fullDbpp * 0.64);
+    EXPECT_DOUBLE_EQ(view().samplesPerPixel(), fullSpp * 0.8);
+
+    // Middle-button drag and Shift drag pan; a plain drag still zooms.
+    const double x0 = view().xOffset();
+    const double y0 = view().yOffset();
+    QTest::mousePress(graph, Qt::MiddleButton, {}, middle);
+    QTest::mouseMove(graph, middle + QPoint(-20, 0));
+    QTest::mouseRelease(graph, Qt::MiddleButton, {}, middle + QPoint(-20, 0));
+    EXPECT_DOUBLE_EQ(view().xOffset(), x0 + 20 * view().samplesPerPixel());
+    QTest::mousePress(graph, Qt::LeftButton, Qt::ShiftModifier, middle);
+    QTest::mouseMove(graph, middle + QPoint(0, -10));
+    QTest::mouseRelease(graph, Qt::LeftButton, Qt::ShiftModifier, middle + QPoint(0, -10));
+    EXPECT_DOUBLE_EQ(view().yOffset(), y0 - 10 * view().dbPerPixel());
+    EXPECT_DOUBLE_EQ(view().samplesPerPixel(), fullSpp * 0.8);  // panning is no zoom
+    EXPECT_EQ(view().verticalScrollBar().position, v->value());
+
+    QApplication::setActiveWindow(&panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    QTest::keyClick(&panel, Qt::Key_Backspace);  // before Ctrl+wheel
+    EXPECT_DOUBLE_EQ(view().dbPerPixel(), fullDbpp);
+    EXPECT_DOUBLE_EQ(view().samplesPerPixel(), fullSpp * 0.8);
+    QTest::keyClick(&panel, Qt::Key_Backspace);
+    EXPECT_FALSE(view().zoomed());
+    EXPECT_DOUBLE_EQ(view().samplesPerPixel(), fullSpp);
 }
 
 TEST_F(GraphPanelTest, ForwardsCursorAndHoverReports)

@@ -32,6 +32,15 @@ double clampedTrunc(double v, double limit)
 int toPixel(double v) { return static_cast<int>(clampedTrunc(v, kPixelLimit)); }
 int toInt(double v) { return static_cast<int>(clampedTrunc(v, kIntLimit)); }
 
+// A scale (per pixel) times a wheel factor: zooming in (factor < 1) stops at the smallest
+// scale, zooming out at full scale, and neither turns into the other.
+double zoomedScale(double scale, double factor, double full)
+{
+    if (factor < 1)
+        return std::min(scale, std::max(scale * factor, GraphView::kMinZoomScale));
+    return std::max(scale, std::min(scale * factor, full));
+}
+
 }  // namespace
 
 GraphView::GraphView()
@@ -62,10 +71,8 @@ GraphResponse GraphView::fitToCanvas(int canvasWidth, int canvasHeight)
     rescale();
     m_xOffset = 0.0;
     m_yOffset = m_yMin;
-    GraphResponse r;
-    r.redraw = true;
-    r.scaleAnnouncements = 1;
-    return r;
+    m_zoomHistory.clear();
+    return scaleChange();
 }
 
 GraphResponse GraphView::resetZoom(int canvasWidth, int canvasHeight)
@@ -78,10 +85,103 @@ GraphResponse GraphView::resetZoom(int canvasWidth, int canvasHeight)
     m_xOffset = 0.0;
     m_yOffset = m_yMin;
     m_zoomed = false;
+    m_zoomHistory.clear();
+    return scaleChange();
+}
+
+GraphResponse GraphView::scaleChange()
+{
     GraphResponse r;
     r.redraw = true;
     r.scaleAnnouncements = 1;
     return r;
+}
+
+void GraphView::keepInside()
+{
+    const double lastX = std::max(0.0, m_xMax - m_plotWidth * m_samplesPerPixel);
+    const double lastY = std::max(0.0, m_yMax - m_plotHeight * m_dbPerPixel);
+    m_xOffset = std::clamp(m_xOffset, m_xMin, std::max(m_xMin, lastX));
+    m_yOffset = std::clamp(m_yOffset, m_yMin, std::max(m_yMin, lastY));
+}
+
+void GraphView::unzoomAtFullScale()
+{
+    const double fullX = (m_xMax - m_xMin) / m_plotWidth;
+    const double fullY = (m_yMax - m_yMin) / m_plotHeight;
+    if (m_samplesPerPixel >= fullX && m_dbPerPixel >= fullY && m_xOffset == m_xMin && m_yOffset == m_yMin) {
+        rescale();
+        m_zoomed = false;
+        m_zoomHistory.clear();
+    }
+}
+
+GraphResponse GraphView::wheelZoom(CanvasPoint p, int steps, bool levels)
+{
+    if (steps == 0)
+        return {};
+    const double factor = std::pow(steps > 0 ? 0.8 : 1.25, std::abs(steps));
+    const ZoomState before = zoomState();
+    if (levels) {
+        const double full = (m_yMax - m_yMin) / m_plotHeight;
+        if (steps > 0 && m_dbPerPixel <= kMinZoomScale)
+            return {};
+        const double py = std::clamp(m_plotHeight + kTopMargin - p.y, 0, m_plotHeight);
+        const double anchor = m_yOffset + py * m_dbPerPixel;
+        m_dbPerPixel = zoomedScale(m_dbPerPixel, factor, full);
+        m_yOffset = anchor - py * m_dbPerPixel;
+    } else {
+        const double full = (m_xMax - m_xMin) / m_plotWidth;
+        if (steps > 0 && m_samplesPerPixel <= kMinZoomScale)
+            return {};
+        const double px = std::clamp(p.x - kLeftMargin, 0, m_plotWidth);
+        const double anchor = m_xOffset + px * m_samplesPerPixel;
+        m_samplesPerPixel = zoomedScale(m_samplesPerPixel, factor, full);
+        m_xOffset = anchor - px * m_samplesPerPixel;
+    }
+    keepInside();
+    if (m_samplesPerPixel == before.samplesPerPixel && m_dbPerPixel == before.dbPerPixel && m_xOffset == before.xOffset
+        && m_yOffset == before.yOffset)
+        return {};
+    m_zoomHistory.push_back(before);
+    m_zoomed = true;
+    unzoomAtFullScale();
+    return scaleChange();
+}
+
+GraphResponse GraphView::zoomBack()
+{
+    if (m_zoomHistory.empty())
+        return {};
+    const ZoomState s = m_zoomHistory.back();
+    m_zoomHistory.pop_back();
+    m_samplesPerPixel = s.samplesPerPixel;
+    m_dbPerPixel = s.dbPerPixel;
+    m_xOffset = s.xOffset;
+    m_yOffset = s.yOffset;
+    m_zoomed = s.zoomed;
+    return scaleChange();
+}
+
+void GraphView::panPress(CanvasPoint p)
+{
+    m_panning = true;
+    m_panLast = p;
+}
+
+GraphResponse GraphView::panMove(CanvasPoint p)
+{
+    if (!m_panning)
+        return {};
+    const double x = m_xOffset;
+    const double y = m_yOffset;
+    m_xOffset -= (p.x - m_panLast.x) * m_samplesPerPixel;
+    m_yOffset += (p.y - m_panLast.y) * m_dbPerPixel;
+    m_panLast = p;
+    keepInside();
+    if (m_xOffset == x && m_yOffset == y)
+        return {};
+    return scaleChange();
 }
 
 void GraphView::clearCursors()
@@ -192,6 +292,7 @@ GraphResponse GraphView::leftRelease(CanvasPoint p)
     const std::int64_t dx = std::llabs(static_cast<long long>(p.x) - m_dragStart.x);
     const std::int64_t dy = std::llabs(static_cast<long long>(p.y) - m_dragStart.y);
     if (m_buttonDown && dx > kDragThreshold && dy > kDragThreshold && m_cursorState == kIdle) {
+        m_zoomHistory.push_back(zoomState());
         if (m_samplesPerPixel > kMinZoomScale) {
             const int x = std::clamp(p.x, kLeftMargin, m_plotWidth + kZoomClampRight);
             m_xOffset += (std::min(m_dragStart.x, x) - kLeftMargin) * m_samplesPerPixel;
@@ -236,10 +337,17 @@ ScrollBarSetting GraphView::verticalScrollBar() const
 namespace {
 
 // A scroll-bar move from position: one line back or forward within 0..maxOffset (line
-// forward steps while maxOffset > position), the released thumb's position, or nothing.
-std::optional<int> scrolledPosition(ScrollAction action, int position, int thumbPosition, double maxOffset)
+// forward steps while maxOffset > position), one page of `page` positions within the same
+// range, the released thumb's position, or nothing.
+std::optional<int> scrolledPosition(ScrollAction action, int position, int thumbPosition, double maxOffset, int page)
 {
+    page = std::max(1, page);
     switch (action) {
+    case ScrollAction::PageBack:
+        return std::max(0, position - page);
+    case ScrollAction::PageForward:
+        return maxOffset > position ? static_cast<int>(std::min<double>(std::trunc(maxOffset), static_cast<double>(position) + page))
+                                    : position;
     case ScrollAction::LineBack:
         return position > 0 ? position - 1 : position;
     case ScrollAction::LineForward:
@@ -257,7 +365,7 @@ std::optional<int> scrolledPosition(ScrollAction action, int position, int thumb
 std::optional<int> GraphView::scrollHorizontally(ScrollAction action, int position, int thumbPosition)
 {
     const int spanX = toInt(m_plotWidth * m_samplesPerPixel);
-    const std::optional<int> pos = scrolledPosition(action, position, thumbPosition, m_xMax - spanX);
+    const std::optional<int> pos = scrolledPosition(action, position, thumbPosition, m_xMax - spanX, spanX);
     if (pos)
         m_xOffset = *pos;
     return pos;
@@ -266,7 +374,7 @@ std::optional<int> GraphView::scrollHorizontally(ScrollAction action, int positi
 std::optional<int> GraphView::scrollVertically(ScrollAction action, int position, int thumbPosition)
 {
     const int spanY = toInt(m_plotHeight * m_dbPerPixel);
-    const std::optional<int> pos = scrolledPosition(action, position, thumbPosition, m_yMax - spanY);
+    const std::optional<int> pos = scrolledPosition(action, position, thumbPosition, m_yMax - spanY, spanY);
     if (pos)
         m_yOffset = m_yMax - spanY - *pos;
     return pos;

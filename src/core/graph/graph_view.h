@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace slm {
 
@@ -39,7 +40,9 @@ enum class ScrollAction {
     LineBack,       // one line left / up
     LineForward,    // one line right / down
     ThumbReleased,  // the thumb was let go at a position
-    Other,          // page steps, tracking, top, bottom: change nothing
+    PageBack,       // a click in the trough before the thumb: one view's span left / up
+    PageForward,    // a click in the trough after the thumb: one view's span right / down
+    Other,          // tracking, top, bottom: change nothing
 };
 
 // Range and position of a scroll bar; its minimum is always 0. The maximum may come out
@@ -105,6 +108,25 @@ public:
     GraphResponse leftRelease(CanvasPoint p);
     GraphResponse rightRelease();
 
+    // Zoom by the wheel around the point p: `steps` notches (positive: in, each narrowing the
+    // span to 4/5; negative: out, each widening it by 5/4), of time, or of levels when
+    // `levels`. The sample (level) under p stays under p. Zooming in stops at kMinZoomScale
+    // per pixel, zooming out at full scale, and the view stays inside 0..xMax (0..yMax). Back
+    // at full scale in both directions with both offsets 0, the view is unzoomed again.
+    // Each zoom that changes the view can be stepped back (zoomBack).
+    GraphResponse wheelZoom(CanvasPoint p, int steps, bool levels);
+    // Back to the view before the last zoom (drag or wheel); nothing when there is none.
+    // resetZoom() and fitToCanvas() forget every step.
+    GraphResponse zoomBack();
+    std::size_t zoomSteps() const { return m_zoomHistory.size(); }
+
+    // Panning (middle-button or Shift drag): the view follows the pointer, within 0..xMax
+    // and 0..yMax; a view at full scale does not move.
+    void panPress(CanvasPoint p);
+    GraphResponse panMove(CanvasPoint p);
+    void panRelease() { m_panning = false; }
+    bool panning() const { return m_panning; }
+
     // Scroll bars: one line is one sample position horizontally and one dB vertically.
     ScrollBarSetting horizontalScrollBar() const;
     ScrollBarSetting verticalScrollBar() const;
@@ -164,8 +186,20 @@ public:
     void setXMax(double xMax) { m_xMax = xMax; }
 
 private:
+    struct ZoomState {
+        double samplesPerPixel;
+        double dbPerPixel;
+        double xOffset;
+        double yOffset;
+        bool zoomed;
+    };
+
     void setPlotSize(int canvasWidth, int canvasHeight);
     void rescale();
+    ZoomState zoomState() const { return {m_samplesPerPixel, m_dbPerPixel, m_xOffset, m_yOffset, m_zoomed}; }
+    void keepInside();
+    void unzoomAtFullScale();
+    GraphResponse scaleChange();
 
     double m_samplesPerPixel = 0.0;
     double m_dbPerPixel = 0.0;
@@ -188,6 +222,9 @@ private:
     CanvasPoint m_hoverPoint;
     bool m_running = false;
     bool m_zoomed = false;
+    std::vector<ZoomState> m_zoomHistory;
+    bool m_panning = false;
+    CanvasPoint m_panLast;
 };
 
 }  // namespace slm

@@ -52,6 +52,12 @@ GraphPanel::GraphPanel(QWidget* parent) : QWidget(parent)
     m_undoZoomAction->setShortcutContext(Qt::WindowShortcut);
     addAction(m_undoZoomAction);
     connect(m_undoZoomAction, &QAction::triggered, this, &GraphPanel::undoZoom);
+    m_zoomBackAction = new QAction("Zoom Back", this);
+    m_zoomBackAction->setObjectName("zoomBack");
+    m_zoomBackAction->setShortcut(QKeySequence(Qt::Key_Backspace));
+    m_zoomBackAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_zoomBackAction);
+    connect(m_zoomBackAction, &QAction::triggered, m_graph, &GraphWidget::zoomBack);
 
     connect(m_graph, &GraphWidget::scaleChanged, this, [this] {
         refreshScrollBars();
@@ -98,6 +104,10 @@ void GraphPanel::onAction(QScrollBar* bar, int action)
         kind = ScrollAction::LineBack;
     else if (action == QAbstractSlider::SliderSingleStepAdd)
         kind = ScrollAction::LineForward;
+    else if (action == QAbstractSlider::SliderPageStepSub)
+        kind = ScrollAction::PageBack;
+    else if (action == QAbstractSlider::SliderPageStepAdd)
+        kind = ScrollAction::PageForward;
     else if (action == QAbstractSlider::SliderMove)
         return;  // dragging the thumb: shown, applied on release (onReleased)
     if (kind == ScrollAction::Other) {

@@ -26,6 +26,8 @@ public:
     QScrollBar* verticalScrollBar() const { return m_vertical; }
     // "UnDo Zoom" on Ctrl+Z, for the window the panel sits in while the panel is shown.
     QAction* undoZoomAction() const { return m_undoZoomAction; }
+    // One zoom step back on Backspace, the same way.
+    QAction* zoomBackAction() const { return m_zoomBackAction; }
 
 public slots:
     // "UnDo Zoom": full scale over the whole time span.
@@ -52,6 +54,7 @@ private:
     QScrollBar* m_horizontal = nullptr;
     QScrollBar* m_vertical = nullptr;
     QAction* m_undoZoomAction = nullptr;
+    QAction* m_zoomBackAction = nullptr;
 };
 
 }  // namespace slm

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -66,6 +67,8 @@ void GraphWidget::clearCursors()
     m_view.clearCursors();
     // Like the view: no redraw; the lines go at the next one.
 }
+
+void GraphWidget::zoomBack() { apply(m_view.zoomBack()); }
 
 void GraphWidget::setRunning(bool running) { m_view.setRunning(running); }
 
@@ -162,15 +165,33 @@ void GraphWidget::resizeEvent(QResizeEvent* event)
     resetZoom();
 }
 
+namespace {
+
+// A middle-button drag, or a left-button drag with Shift, pans.
+bool pansWith(const QMouseEvent* event)
+{
+    return event->button() == Qt::MiddleButton
+        || (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+}  // namespace
+
 void GraphWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (pansWith(event)) {
+        m_view.panPress(canvasPoint(event));
+        setCursor(Qt::ClosedHandCursor);
+    } else if (event->button() == Qt::LeftButton) {
         apply(m_view.leftPress(canvasPoint(event), *m_table));
+    }
 }
 
 void GraphWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (m_view.panning() && (event->button() == Qt::MiddleButton || event->button() == Qt::LeftButton)) {
+        m_view.panRelease();
+        unsetCursor();
+    } else if (event->button() == Qt::LeftButton)
         apply(m_view.leftRelease(canvasPoint(event)));
     else if (event->button() == Qt::RightButton)
         apply(m_view.rightRelease());
@@ -182,7 +203,24 @@ void GraphWidget::mouseDoubleClickEvent(QMouseEvent* event)
         apply(m_view.leftDoubleClick(canvasPoint(event)));
 }
 
-void GraphWidget::mouseMoveEvent(QMouseEvent* event) { apply(m_view.mouseMove(canvasPoint(event), *m_table)); }
+void GraphWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_view.panning())
+        apply(m_view.panMove(canvasPoint(event)));
+    else
+        apply(m_view.mouseMove(canvasPoint(event), *m_table));
+}
+
+void GraphWidget::wheelEvent(QWheelEvent* event)
+{
+    m_wheelRemainder += event->angleDelta().y();
+    const int steps = m_wheelRemainder / QWheelEvent::DefaultDeltasPerStep;
+    m_wheelRemainder %= QWheelEvent::DefaultDeltasPerStep;
+    const QPointF p = event->position();
+    const CanvasPoint point{static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
+    apply(m_view.wheelZoom(point, steps, event->modifiers().testFlag(Qt::ControlModifier)));
+    event->accept();
+}
 
 QSize GraphWidget::sizeHint() const { return QSize(640, 320); }
 

@@ -41,6 +41,9 @@ public:
     void resetZoom();
     // No cursor placed; no redraw.
     void clearCursors();
+    // Back to the view before the last zoom (drag or wheel); scaleChanged() follows when
+    // there was one.
+    void zoomBack();
 
     // Written by run control: Run sets running and xMax 20 before resetZoom(); Stop clears it.
     void setRunning(bool running);
@@ -89,6 +92,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // The wheel zooms time around the pointer, with Ctrl the levels.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void apply(const GraphResponse& response);
@@ -103,7 +108,8 @@ private:
     GraphPainter m_painter;
     QImage m_image;
     bool m_imageValid = false;
-    std::uint64_t m_warnedGeneration = 0;  // generation of the table the message was shown for
+    std::uint64_t m_warnedGeneration = 0;
+    int m_wheelRemainder = 0;  // eighths of a degree not yet a whole notch (fine-grained wheels)  // generation of the table the message was shown for
 };
 
 }  // namespace slm

@@ -328,6 +328,125 @@ TEST_F(GraphViewTest, ResetZoomReturnsToFullScaleKeepingTheSpan)
     EXPECT_EQ(view.verticalScrollBar(), (ScrollBarSetting{0, 0}));
 }
 
+// ---- wheel zoom, zoom steps back, panning ----
+// Full scale on this canvas: 256 x 260 pixels of plot, 20/256 positions and 0.5 dB per pixel.
+
+TEST_F(GraphViewTest, WheelZoomsTimeAroundThePointer)
+{
+    const struct {
+        int x;
+        int steps;
+        double samplesPerPixel;
+        double xOffset;
+    } cases[] = {
+        {45 + 128, 1, 0.0625, 2.0},   // position 10 stays in the middle
+        {45, 1, 0.0625, 0.0},         // the left edge stays
+        {45 + 256, 2, 0.05, 7.2},     // position 20 stays at the right edge
+        {400, 1, 0.0625, 4.0},        // right of the plot: as at its right edge
+    };
+    for (const auto& c : cases) {
+        GraphView v;
+        v.fitToCanvas(kCanvasWidth, kCanvasHeight);
+        GraphResponse expected = redrawOnly();
+        expected.scaleAnnouncements = 1;
+        EXPECT_EQ(v.wheelZoom({c.x, 100}, c.steps, false), expected) << c.x;
+        EXPECT_DOUBLE_EQ(v.samplesPerPixel(), c.samplesPerPixel) << c.x;
+        EXPECT_DOUBLE_EQ(v.xOffset(), c.xOffset) << c.x;
+        EXPECT_DOUBLE_EQ(v.dbPerPixel(), 0.5);
+        EXPECT_DOUBLE_EQ(v.yOffset(), 0.0);
+        EXPECT_TRUE(v.zoomed());
+    }
+}
+
+TEST_F(GraphViewTest, CtrlWheelZoomsLevelsAroundThePointer)
+{
+    // y = 140 shows 65 dB; it stays there.
+    view.wheelZoom({100, 140}, 1, true);
+    EXPECT_DOUBLE_EQ(view.dbPerPixel(), 0.4);
+    EXPECT_DOUBLE_EQ(view.yOffset(), 13.0);
+    EXPECT_DOUBLE_EQ(view.samplesPerPixel(), 20.0 / 256);
+    view.wheelZoom({100, 140}, 1, true);
+    EXPECT_DOUBLE_EQ(view.dbPerPixel(), 0.32);
+    EXPECT_DOUBLE_EQ(view.yOffset(), 65 - 130 * 0.32);
+}
+
+TEST_F(GraphViewTest, WheelStopsAtFullScaleAndAtTheSmallestScale)
+{
+    EXPECT_EQ(view.wheelZoom({100, 100}, -1, false), GraphResponse{});  // already full scale
+    EXPECT_EQ(view.wheelZoom({100, 100}, -3, true), GraphResponse{});
+    EXPECT_EQ(view.wheelZoom({100, 100}, 0, false), GraphResponse{});
+    EXPECT_FALSE(view.zoomed());
+
+    view.wheelZoom({100, 100}, 100, false);
+    EXPECT_DOUBLE_EQ(view.samplesPerPixel(), GraphView::kMinZoomScale);
+    EXPECT_EQ(view.wheelZoom({100, 100}, 1, false), GraphResponse{});
+
+    // All the way out again: full scale from the start, unzoomed, nothing left to step back.
+    view.wheelZoom({45 + 256, 100}, -100, false);
+    EXPECT_DOUBLE_EQ(view.samplesPerPixel(), 20.0 / 256);
+    EXPECT_DOUBLE_EQ(view.xOffset(), 0.0);
+    EXPECT_FALSE(view.zoomed());
+    EXPECT_EQ(view.zoomSteps(), 0u);
+}
+
+TEST_F(GraphViewTest, ZoomBackStepsThroughDragAndWheelZoomsToFullScale)
+{
+    const SampleTable table = rampTable(20);
+    view.leftPress({77, 50}, table);
+    view.leftRelease({141, 180});  // 64 x 130 pixels from position 2.5, 45 dB
+    const double dragSpp = view.samplesPerPixel();
+    const double dragX = view.xOffset();
+    const double dragY = view.yOffset();
+    ASSERT_DOUBLE_EQ(dragSpp, 20.0 / 256 / 4);
+    view.wheelZoom({100, 100}, 2, false);
+    ASSERT_EQ(view.zoomSteps(), 2u);
+
+    GraphResponse expected = redrawOnly();
+    expected.scaleAnnouncements = 1;
+    EXPECT_EQ(view.zoomBack(), expected);
+    EXPECT_DOUBLE_EQ(view.samplesPerPixel(), dragSpp);
+    EXPECT_DOUBLE_EQ(view.xOffset(), dragX);
+    EXPECT_DOUBLE_EQ(view.yOffset(), dragY);
+    EXPECT_TRUE(view.zoomed());
+    EXPECT_EQ(view.zoomBack(), expected);
+    EXPECT_DOUBLE_EQ(view.samplesPerPixel(), 20.0 / 256);
+    EXPECT_DOUBLE_EQ(view.dbPerPixel(), 0.5);
+    EXPECT_DOUBLE_EQ(view.xOffset(), 0.0);
+    EXPECT_FALSE(view.zoomed());
+    EXPECT_EQ(view.zoomBack(), GraphResponse{});
+
+    // "UnDo Zoom" forgets the steps.
+    view.wheelZoom({100, 100}, 1, false);
+    view.resetZoom(kCanvasWidth, kCanvasHeight);
+    EXPECT_EQ(view.zoomBack(), GraphResponse{});
+}
+
+TEST_F(GraphViewTest, PanningFollowsThePointerInsideTheSpan)
+{
+    view.panPress({100, 100});
+    EXPECT_EQ(view.panMove({50, 50}), GraphResponse{});  // full scale: nowhere to go
+    view.panRelease();
+
+    view.wheelZoom({45 + 128, 140}, 1, false);  // 16 positions from 2
+    view.wheelZoom({45 + 128, 140}, 1, true);   // 104 dB from 13
+    view.panPress({100, 100});
+    EXPECT_TRUE(view.panning());
+    GraphResponse expected = redrawOnly();
+    expected.scaleAnnouncements = 1;
+    EXPECT_EQ(view.panMove({116, 90}), expected);
+    EXPECT_DOUBLE_EQ(view.xOffset(), 2 - 16 * 0.0625);
+    EXPECT_DOUBLE_EQ(view.yOffset(), 13 - 10 * 0.4);
+    view.panMove({500, 0});  // far right and up: the start of the span, the lowest levels
+    EXPECT_DOUBLE_EQ(view.xOffset(), 0.0);
+    EXPECT_DOUBLE_EQ(view.yOffset(), 0.0);
+    view.panMove({-500, 600});  // the end of the span, the top of the levels
+    EXPECT_DOUBLE_EQ(view.xOffset(), 4.0);
+    EXPECT_DOUBLE_EQ(view.yOffset(), 130 - 104.0);
+    view.panRelease();
+    EXPECT_FALSE(view.panning());
+    EXPECT_EQ(view.panMove({0, 0}), GraphResponse{});
+}
+
 // ---- cursors and hover ----
 
 enum class Gesture { DoubleClick, Press, Release, Move, RightRelease };
@@ -495,7 +614,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"LineRight", false, ScrollAction::LineForward, 10, 0, 11, 11},
                       ScrollCase{"LineRightAtEnd", false, ScrollAction::LineForward, 96, 0, 96, 96},
                       ScrollCase{"ThumbLeft", false, ScrollAction::ThumbReleased, 10, 50, 50, 50},
-                      ScrollCase{"PageOrTracking", false, ScrollAction::Other, 10, 50, std::nullopt, 10},
+                      ScrollCase{"Tracking", false, ScrollAction::Other, 10, 50, std::nullopt, 10},
+                      ScrollCase{"PageLeft", false, ScrollAction::PageBack, 10, 0, 0, 0},
+                      ScrollCase{"PageRight", false, ScrollAction::PageForward, 10, 0, 42, 42},
+                      ScrollCase{"PageRightNearTheEnd", false, ScrollAction::PageForward, 80, 0, 96, 96},
+                      ScrollCase{"PageUp", true, ScrollAction::PageBack, 45, 0, 13, 85},
+                      ScrollCase{"PageDown", true, ScrollAction::PageForward, 45, 0, 77, 21},
+                      ScrollCase{"PageDownNearTheBottom", true, ScrollAction::PageForward, 90, 0, 98, 0},
                       ScrollCase{"LineUp", true, ScrollAction::LineBack, 45, 0, 44, 54},
                       ScrollCase{"LineUpAtTop", true, ScrollAction::LineBack, 0, 0, 0, 98},
                       ScrollCase{"LineDown", true, ScrollAction::LineForward, 45, 0, 46, 52},
