@@ -29,7 +29,7 @@ QString aboveText(const AcousticFigures& f)
 {
     if (!f.timeAbove || !f.percentAbove)
         return {};
-    return QString("%1 s (%2 %)").arg(QString::number(*f.timeAbove, 'f', 1), QString::number(*f.percentAbove, 'f', 1));
+    return QString("%1 s (%2 %)").arg(fixedText(*f.timeAbove, 1), fixedText(*f.percentAbove, 1));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/graph/graph_view.h"
 #include "core/samples/sample_table.h"
 #include "gui/graph/image_raster.h"
+#include "gui/run/readouts.h"
 
 #include <QColor>
 #include <QFont>
@@ -160,7 +161,7 @@ void GraphPainter::paintThreshold(QPainter& painter, const GraphView& view, int 
     painter.setPen(QPen(kThresholdColor, 1, Qt::DashLine));
     painter.drawLine(kLeft + 1, y, right - 1, y);
     painter.setPen(kThresholdColor.darker(140));
-    const Text& t = text(QString::number(*m_threshold, 'f', 1), painter.font());
+    const Text& t = text(levelText(*m_threshold), painter.font());
     painter.drawStaticText(right + 3, y - lineHeight / 2, t.text);
 }
 

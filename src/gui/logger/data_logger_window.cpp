@@ -140,7 +140,7 @@ void DataLoggerWindow::buildGroupList()
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const GroupRow& row = rows[static_cast<std::size_t>(r)];
         const QString cells[] = {QString::number(row.group), QString::fromStdString(row.timeText),
-                                 QString::fromStdString(row.unit), QString::number(row.sampleRate, 'f', 2),
+                                 QString::fromStdString(row.unit), fixedText(row.sampleRate, 2),
                                  QString::number(row.count)};
         for (int c = 0; c < 5; ++c)
             m_list->setItem(r, c, new QTableWidgetItem(cells[c]));

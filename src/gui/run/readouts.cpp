@@ -1,5 +1,6 @@
 #include "gui/run/readouts.h"
 
+#include "core/samples/number_text.h"
 #include "core/samples/sample_table.h"
 #include "core/samples/sampling_rates.h"
 
@@ -56,9 +57,14 @@ QLineEdit* makeReadout(QWidget* parent, int minimumWidth)
     return e;
 }
 
+QString fixedText(double value, int decimals)
+{
+    return QString::fromStdString(formatFixed(value, decimals));
+}
+
 QString levelText(double value)
 {
-    return QString::number(value, 'f', 1);
+    return fixedText(value, 1);
 }
 
 StatisticsReadouts::StatisticsReadouts(QWidget* parent) : QWidget(parent)

@@ -15,7 +15,11 @@ class SampleTable;
 // Read-only text field of the read-out panels.
 QLineEdit* makeReadout(QWidget* parent, int minimumWidth);
 
-// "%.1f" of a level, independent of the user's locale.
+// printf("%.*f", decimals, value) in the "C" locale, rounded as printf rounds (63.25 with one
+// decimal is "63.2"), whatever the user's locale. Every number shown with decimals uses it.
+QString fixedText(double value, int decimals);
+
+// "%.1f" of a level: fixedText(value, 1).
 QString levelText(double value);
 
 // The statistics of the shown run or group: "Start Time", "MIN" @ time, "MAX" @ time,

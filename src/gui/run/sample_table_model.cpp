@@ -1,6 +1,7 @@
 #include "gui/run/sample_table_model.h"
 
 #include "core/samples/sample_table.h"
+#include "gui/run/readouts.h"
 
 namespace slm {
 
@@ -47,7 +48,7 @@ QVariant SampleTableModel::data(const QModelIndex& index, int role) const
     case 0: return QString::number(index.row() + 1);
     case 1: return QString::fromStdString(s.timeText);
     case 2: return QString::fromStdString(s.unit);
-    case 3: return QString::number(s.value, 'f', 2);
+    case 3: return fixedText(s.value, 2);
     default: return {};
     }
 }
