@@ -395,7 +395,7 @@ TEST_F(DataLoggerWindowTest, PrintsTheShownGroup)
     int dialogs = 0;
     QString output;
     PrintCommand* print = PrintCommand::of(logger()->graphPanel()->graph());
-    print->setPrinterChooser([&](QPrinter& printer, QWidget*) {
+    print->setPrinterChooser([&](QPrinter& printer, QWidget*, int) {
         ++dialogs;
         if (output.isEmpty())
             return false;  // cancelled

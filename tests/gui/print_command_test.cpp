@@ -10,6 +10,7 @@
 #include "gui/monitor_window.h"
 #include "gui/run/readouts.h"
 #include "link/meter_driver.h"
+#include "io/file_faults.h"
 #include "sim/meter_simulator.h"
 #include "support/pdf_text.h"
 
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,21 +43,29 @@ public:
 };
 
 // Stands in for the print dialog: counts how often it is shown and prints to `output` as a
-// PDF, or cancels while `output` is empty.
+// PDF (pages from `from` to `to` when from > 0), or cancels while `output` is empty.
 struct FakePrintDialog {
     int shown = 0;
     QPrinter* lastPrinter = nullptr;
+    QString offeredOutput;  // the file the printer came with
+    int lastPage = -1;      // the last page the dialog was told about
     QString output;
+    int from = 0;
+    int to = 0;
 
     PrintCommand::PrinterChooser chooser()
     {
-        return [this](QPrinter& printer, QWidget*) {
+        return [this](QPrinter& printer, QWidget*, int last) {
             ++shown;
             lastPrinter = &printer;
+            offeredOutput = printer.outputFileName();
+            lastPage = last;
             if (output.isEmpty())
                 return false;
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(output);
+            if (from > 0)
+                printer.setFromTo(from, to);
             return true;
         };
     }
@@ -128,11 +139,8 @@ TEST_F(MonitorPrinting, PrintsTheRunsTableAndGraphWithItsStatistics)
     window->action("printData")->trigger();  // cancelled
     EXPECT_EQ(dialog.shown, 1);
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
-    QPrinter* first = dialog.lastPrinter;
-
     dialog.output = dir.filePath("data.pdf");
     window->action("printData")->trigger();
-    EXPECT_EQ(dialog.lastPrinter, first);  // the same printer and settings again
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     auto pages = test::pdfPages(dialog.output.toStdString());
     ASSERT_TRUE(pages.has_value());
@@ -144,6 +152,8 @@ TEST_F(MonitorPrinting, PrintsTheRunsTableAndGraphWithItsStatistics)
 
     dialog.output = dir.filePath("graph.pdf");
     window->action("printGraph")->trigger();
+    EXPECT_EQ(dialog.offeredOutput, dir.filePath("data.pdf"));  // the last choice offered again
+    EXPECT_EQ(dialog.lastPage, 1);
     pages = test::pdfPages(dialog.output.toStdString());
     ASSERT_TRUE(pages.has_value());
     ASSERT_EQ(pages->size(), 1u);
@@ -153,7 +163,7 @@ TEST_F(MonitorPrinting, PrintsTheRunsTableAndGraphWithItsStatistics)
     EXPECT_EQ(dialog.shown, 3);
 }
 
-TEST_F(MonitorPrinting, APrinterThatCannotStartIsReported)
+TEST_F(MonitorPrinting, AnUnwritablePdfTargetIsReportedNamingIt)
 {
     monitor->driver().session().runControl().setGroupNumber(2);
     monitor->statistics()->rateCombo()->setCurrentIndex(0);
@@ -163,9 +173,80 @@ TEST_F(MonitorPrinting, APrinterThatCannotStartIsReported)
     dialog.output = dir.filePath("no/such/folder/data.pdf");
     const QStringList messages = messagesDuring([&] { window->action("printData")->trigger(); });
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains("could not be started")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(dialog.output)) << messages[0].toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A full disk while the PDF is written: the message names the file, the earlier printout stays
+// as it was, and the next job on the same command writes a whole file again.
+TEST_F(MonitorPrinting, AFailedPdfWriteKeepsTheEarlierFileAndIsReported)
+{
+    monitor->driver().session().runControl().setGroupNumber(3);
+    monitor->statistics()->rateCombo()->setCurrentIndex(0);
+    monitor->run();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !monitor->running(); }, 10000));
+    dialog.output = dir.filePath("data.pdf");
+    window->action("printData")->trigger();
+    QFile file(dialog.output);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray earlier = file.readAll();
+    file.close();
+    ASSERT_GT(earlier.size(), 0);
+
+    FileFaults::failNthStep(2, ENOSPC);  // the temporary file opens, its first write fails
+    const QStringList messages = messagesDuring([&] { window->action("printData")->trigger(); });
+    FileFaults::reset();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QString("Disk full while accessing %1.").arg(dialog.output));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), earlier);
+    file.close();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.pdf"});
+
+    dialog.output = dir.filePath("again.pdf");
+    window->action("printData")->trigger();
+    const auto pages = test::pdfPages(dialog.output.toStdString());
+    ASSERT_TRUE(pages.has_value());
+    EXPECT_EQ(test::dataRowNumbers((*pages)[0]), (std::vector<int>{1, 2, 3}));
+}
+
+// "Pages from 2 to 2" prints the second page alone, with its own rows and footer; a range past
+// the printout's end prints nothing and says so.
+TEST(PrintCommand, APageRangePrintsOnlyThosePages)
+{
+    if (!test::havePdfToText())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    SampleTable table;
+    for (int i = 0; i < 300; ++i)
+        table.append(Sample{50.0, "08-12-2026,14:05:09", "dBA", 0, 1.0});
+    PrintCommand command;
+    FakePrintDialog dialog;
+    command.setPrinterChooser(dialog.chooser());
+
+    dialog.output = dir.filePath("all.pdf");
+    ASSERT_TRUE(command.printData(nullptr, table, statisticsOf(table)).printed);
+    const auto all = test::pdfPages(dialog.output.toStdString());
+    ASSERT_TRUE(all.has_value());
+    ASSERT_GE(all->size(), 3u);
+
+    dialog.output = dir.filePath("second.pdf");
+    dialog.from = dialog.to = 2;
+    const PrintOutcome outcome = command.printData(nullptr, table, statisticsOf(table));
+    EXPECT_EQ(outcome.pages, 1);
+    const auto second = test::pdfPages(dialog.output.toStdString());
+    ASSERT_TRUE(second.has_value());
+    ASSERT_EQ(second->size(), 1u);
+    EXPECT_EQ(test::dataRowNumbers((*second)[0]), test::dataRowNumbers((*all)[1]));
+    EXPECT_NE((*second)[0].find("Page -2-"), std::string::npos);
+
+    dialog.output = dir.filePath("none.pdf");
+    dialog.from = dialog.to = 99;
+    PrintOutcome none;
+    const QStringList messages = messagesDuring([&] { none = command.printData(nullptr, table, statisticsOf(table)); });
+    EXPECT_FALSE(none.printed);
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_FALSE(QFile::exists(dialog.output));
 }
 
 TEST(PrintCommand, UnreadableTimeTextsPrintThePageThenSayTheFormatIsWrong)

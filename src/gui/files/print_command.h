@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class QPagedPaintDevice;
 class QPrinter;
 class QWidget;
 
@@ -20,14 +21,18 @@ struct SampleStatistics;
 
 // The "Print Graph" and "Print Data" commands of a window's graph: the print dialog (on Linux
 // it also offers printing to a PDF file), the wait cursor, and a PrintJob on the chosen
-// printer. One per graph, a child of it, made at the first print (of()); the printer and its
-// settings stay with the graph, so the dialog opens with the last choice. GUI thread.
+// printer. One per graph, a child of it, made at the first print (of()). Each job gets a
+// fresh printer that starts with the settings of the last one, so the dialog opens with the
+// last choice. A PDF file is drawn in memory and then replaced atomically (writeFileAtomically):
+// a failed job leaves an earlier file as it was. The dialog's page range is honoured
+// ("Page -n-" footers keep their numbers). GUI thread.
 class PrintCommand : public QObject {
     Q_OBJECT
 
 public:
-    // Shows the print dialog for printer; true when the user chose to print.
-    using PrinterChooser = std::function<bool(QPrinter& printer, QWidget* parent)>;
+    // Shows the print dialog for printer; true when the user chose to print. lastPage: the
+    // printout's last page when it is known (the range offered), 0 when not.
+    using PrinterChooser = std::function<bool(QPrinter& printer, QWidget* parent, int lastPage)>;
 
     explicit PrintCommand(QObject* parent = nullptr);
     ~PrintCommand() override;
@@ -40,8 +45,10 @@ public:
     void setClock(std::function<WallSeconds()> now);
 
     // Nothing happens for an empty table (no dialog). Cancel prints nothing. A printer that
-    // cannot be started is reported in a message box; "Time Format is wrong!" follows a graph
-    // printout whose time labels could not all be made. Returns what was printed.
+    // cannot be started, a PDF file that cannot be written (named, with the reason), a printer
+    // reporting an error after the job and a page range without a page of the printout are
+    // reported in a message box ("ERROR"); outcome.printed is then false. "Time Format is
+    // wrong!" follows a graph printout whose time labels could not all be made.
     // threshold: the level of the time above it in the acoustics line (and of the graph
     // page's threshold line); none when nullopt.
     PrintOutcome printData(QWidget* parent, const SampleTable& samples, const SampleStatistics& stats,
@@ -50,10 +57,10 @@ public:
                             std::optional<double> threshold = std::nullopt);
 
 private:
-    bool choosePrinter(QWidget* parent);
-    void reportFailure(QWidget* parent) const;
+    using Draw = std::function<PrintOutcome(QPagedPaintDevice& device, const QPageRanges& pages)>;
+    PrintOutcome print(QWidget* parent, int lastPage, const Draw& draw);
 
-    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QPrinter> m_last;  // the last job's printer: only its settings are used again
     PrinterChooser m_chooser;
     std::function<WallSeconds()> m_now;
 };

@@ -115,15 +115,26 @@ QFont PrintJob::printFont(int height, QPaintDevice* device)
 }
 
 PrintOutcome PrintJob::printData(QPagedPaintDevice& device, const SampleTable& samples, const SampleStatistics& stats,
-                                 std::optional<double> threshold) const
+                                 std::optional<double> threshold, const QPageRanges& pages) const
 {
     PrintOutcome outcome;
     if (samples.empty())
         return outcome;
+    if (!pages.isEmpty()) {
+        const PrintPage page = PrintPage::ofSize(device.width(), device.height());
+        const QFontMetrics metrics(printFont(page.unitV, &device), &device);
+        const int count = DataTableLayout(page, metrics.lineSpacing(), metrics.height()).pageCount(samples.size());
+        bool any = false;
+        for (int n = 1; n <= count && !any; ++n)
+            any = pages.contains(n);
+        if (!any) {
+            outcome.printed = true;  // nothing of it in the range: the device is left untouched
+            return outcome;
+        }
+    }
     QPainter painter;
     if (!painter.begin(&device))
         return outcome;
-    outcome.printed = true;
 
     const PrintPage page = PrintPage::ofSize(device.width(), device.height());
     painter.setFont(printFont(page.unitV, &device));
@@ -131,19 +142,31 @@ PrintOutcome PrintJob::printData(QPagedPaintDevice& device, const SampleTable& s
     const DataTableLayout layout(page, text.lineHeight(), text.textHeight());
     const std::string clock = printedClockText(now());
 
+    // Pages outside the range are laid out but not drawn; the drawn ones keep their numbers.
+    bool drawn = false;
+    const auto startPage = [&](int pageNumber) {
+        drawn = pages.isEmpty() || pages.contains(pageNumber);
+        if (drawn && outcome.pages++ > 0)
+            device.newPage();  // a page that cannot be started is drawn into anyway
+    };
+
     const auto columnTitles = [&](int y) {
+        if (!drawn)
+            return;
         text.drawLine(y, {{layout.idX(), kPrintId},
                           {layout.timeX(), kPrintDataTime},
                           {layout.unitX(), kPrintUnit},
                           {layout.valueX(), kPrintValue}});
     };
     const auto footer = [&](int pageNumber) {
+        if (!drawn)
+            return;
         text.draw(layout.footerClockX(clock.size()), layout.footerY(), clock);
         text.draw(layout.footerPageX(), layout.footerY(), pageNumberText(pageNumber));
     };
 
     // First page: title, statistics, column titles.
-    text.draw(layout.titleX(1), layout.headerLineY(0), kPrintDataTitle);
+    startPage(1);
     const struct {
         std::string_view label;
         std::string value;
@@ -154,12 +177,15 @@ PrintOutcome PrintJob::printData(QPagedPaintDevice& device, const SampleTable& s
         {kPrintAverage, printedNumber(stats.average)},
         {kPrintSampleRate, printedNumber(stats.sampleRate)},
     };
-    for (int n = 1; n <= 5; ++n) {
-        const auto& line = header[n - 1];
-        text.drawLine(layout.headerLineY(n), {{layout.labelX(), line.label}, {layout.statValueX(), line.value}});
+    if (drawn) {
+        text.draw(layout.titleX(1), layout.headerLineY(0), kPrintDataTitle);
+        for (int n = 1; n <= 5; ++n) {
+            const auto& line = header[n - 1];
+            text.drawLine(layout.headerLineY(n), {{layout.labelX(), line.label}, {layout.statValueX(), line.value}});
+        }
+        text.draw(layout.labelX(), layout.headerLineY(DataTableLayout::kAcousticsLine),
+                  acousticsLine(acousticFigures(samples.samples(), threshold), 2));
     }
-    text.draw(layout.labelX(), layout.headerLineY(DataTableLayout::kAcousticsLine),
-              acousticsLine(acousticFigures(samples.samples(), threshold), 2));
     columnTitles(layout.headerLineY(DataTableLayout::kHeaderLines));
 
     int current = 1;
@@ -167,11 +193,14 @@ PrintOutcome PrintJob::printData(QPagedPaintDevice& device, const SampleTable& s
         const RowPlacement place = layout.placeRow(n);
         if (place.page != current) {
             footer(current);
-            device.newPage();  // a page that cannot be started is drawn into anyway
             current = place.page;
-            text.draw(layout.titleX(current), layout.headerLineY(0), kPrintDataTitle);
+            startPage(current);
+            if (drawn)
+                text.draw(layout.titleX(current), layout.headerLineY(0), kPrintDataTitle);
             columnTitles(layout.printLineY(0));
         }
+        if (!drawn)
+            continue;
         const Sample& s = samples[n - 1];
         const int y = layout.printLineY(place.printLine);
         const std::string id = std::to_string(n);
@@ -180,21 +209,24 @@ PrintOutcome PrintJob::printData(QPagedPaintDevice& device, const SampleTable& s
         painter.drawLine(layout.idX(), y, layout.ruleEndX(), y);
     }
     footer(current);
-    outcome.pages = current;
-    painter.end();
+    outcome.printed = painter.end();
     return outcome;
 }
 
 PrintOutcome PrintJob::printGraph(QPagedPaintDevice& device, const GraphView& view, const SampleTable& table,
-                                  const SampleStatistics& stats, std::optional<double> threshold) const
+                                  const SampleStatistics& stats, std::optional<double> threshold,
+                                  const QPageRanges& pages) const
 {
     PrintOutcome outcome;
     if (table.empty())
         return outcome;
+    if (!pages.isEmpty() && !pages.contains(1)) {
+        outcome.printed = true;  // nothing of it in the range: the device is left untouched
+        return outcome;
+    }
     QPainter painter;
     if (!painter.begin(&device))
         return outcome;
-    outcome.printed = true;
     outcome.pages = 1;
     painter.setRenderHint(QPainter::Antialiasing, false);
 
@@ -288,7 +320,7 @@ PrintOutcome PrintJob::printGraph(QPagedPaintDevice& device, const GraphView& vi
     text.drawLine(layout.statisticsY(4, lineH), {{x0, kPrintAverage}, {layout.statisticsX(Columns::kAverageValue), average}});
     text.draw(x0, layout.statisticsY(GraphPageLayout::kAcousticsLine, lineH), acousticsLine(acousticFigures(table.samples(), threshold), 2));
 
-    painter.end();
+    outcome.printed = painter.end();
     return outcome;
 }
 
