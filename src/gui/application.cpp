@@ -14,17 +14,23 @@
 
 namespace slm {
 
+void setUpApplication()
+{
+    ensureGuiResources();
+    // Files and read-outs always use a decimal point, whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName("slmeter");
+    // No application display name: X11 would append it to every caption ("Tip — ...").
+    QApplication::setApplicationVersion("1.1");
+    QApplication::setWindowIcon(QIcon(":/icons/slmeter.svg"));
+    QApplication::setStyle("Fusion");
+}
+
 int runApplication(int argc, char** argv)
 {
     ensureGuiResources();
     QApplication app(argc, argv);
-    // Files and read-outs always use a decimal point, whatever the user's locale.
-    std::setlocale(LC_NUMERIC, "C");
-    QApplication::setApplicationName("slmeter");
-    QApplication::setApplicationDisplayName("Sound Level Meter");
-    QApplication::setApplicationVersion("1.1");
-    QApplication::setWindowIcon(QIcon(":/icons/slmeter.svg"));
-    QApplication::setStyle("Fusion");
+    setUpApplication();
 
     QCommandLineParser parser;
     parser.setApplicationDescription("Sound Level Meter: live readings, recording, logger download and graphs.");

@@ -2,6 +2,8 @@
 
 #include "gui/about_dialog.h"
 #include "gui/gui_resources.h"
+#include "gui/lock_key_panes.h"
+#include "gui/program_name.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -33,21 +35,36 @@ QString toolTipFor(const QAction* a)
     return text;
 }
 
+constexpr int kNoticeMs = 10000;  // how long a passing notice stays over the message pane
+
 }  // namespace
 
 MainWindow::MainWindow(MonitorWindow::Options options, QWidget* parent) : QMainWindow(parent)
 {
     ensureGuiResources();
-    setWindowTitle("Sound Level Meter");
+    setWindowTitle(kProgramName);
     setWindowIcon(QIcon(":/icons/slmeter.svg"));
     m_monitor = new MonitorWindow(std::move(options), this);
     setCentralWidget(m_monitor);
     buildMenus();
     buildToolBar();
 
+    // Lasting messages sit in the status bar's own pane (a menu prompt covers it only while the
+    // menu is open); passing notices come and go over it.
     m_ready = new QLabel("Ready", this);
+    m_ready->setObjectName("messagePane");
     statusBar()->addWidget(m_ready, 1);
-    connect(m_monitor, &MonitorWindow::statusMessage, this, [this](const QString& text) { m_ready->setText(text); });
+    m_link = new QLabel(m_monitor->linkText(), this);
+    m_link->setObjectName("linkPane");
+    statusBar()->addPermanentWidget(m_link);
+    m_locks = new LockKeyPanes(statusBar());
+    connect(m_monitor, &MonitorWindow::lastingMessage, this, [this](const QString& text) { m_ready->setText(text); });
+    connect(m_monitor, &MonitorWindow::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text, kNoticeMs); });
+    connect(m_monitor, &MonitorWindow::linkChanged, this, [this](const QString& text) {
+        m_link->setText(text);
+        statusBar()->clearMessage();  // a notice about the link before is out of date
+    });
     connect(m_monitor, &MonitorWindow::runningChanged, this, &MainWindow::updateRunState);
     connect(m_monitor, &MonitorWindow::autoPortChanged, this, [this](bool autoPort) {
         action(autoPort ? "auto" : "manual")->setChecked(true);
@@ -64,6 +81,16 @@ QAction* MainWindow::addCommand(QMenu* menu, const QString& name, const QString&
     if (menu)
         menu->addAction(a);
     return a;
+}
+
+QString MainWindow::messageText() const
+{
+    return m_ready->text();
+}
+
+QString MainWindow::linkText() const
+{
+    return m_link->text();
 }
 
 QAction* MainWindow::action(const QString& name) const
@@ -216,14 +243,10 @@ void MainWindow::showAbout()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_monitor->holdsData()
-        && QMessageBox::question(this, "Tip", "Close Window?", QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
-               != QMessageBox::Ok) {
+    if (!m_monitor->confirmClose()) {
         event->ignore();
         return;
     }
-    // The user let the data go (or there were none): the recovery journal ends cleanly.
-    m_monitor->endJournal();
     const std::string geometry = saveGeometry().toBase64().toStdString();
     const std::string state = saveState().toBase64().toStdString();
     m_monitor->remember([&](RememberedSettings& s) {

@@ -9,8 +9,10 @@ class QLabel;
 
 namespace slm {
 
+class LockKeyPanes;
+
 // "Sound Level Meter": the main window around the monitoring window, with the menus, toolbar
-// and status bar. Closing asks "Close Window?" while either sample table holds samples.
+// and status bar. Closing asks what becomes of the data (MonitorWindow::confirmClose).
 // GUI thread.
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -27,6 +29,11 @@ public:
     // The window's size, place and tool bar as the last session left them; false (nothing
     // changed) when none were kept or they cannot be used.
     bool restoreRememberedGeometry();
+
+    // The status bar: the lasting message, the link ("linkPane") and the lock-key panes.
+    QString messageText() const;
+    QString linkText() const;
+    LockKeyPanes* lockKeys() const { return m_locks; }
 
     // The user guide shipped with the program, or an empty string when it is missing.
     static QString userGuidePath();
@@ -45,6 +52,8 @@ private:
     MonitorWindow* m_monitor;
     QToolBar* m_toolBar = nullptr;
     QLabel* m_ready = nullptr;
+    QLabel* m_link = nullptr;
+    LockKeyPanes* m_locks = nullptr;
 };
 
 }  // namespace slm

@@ -48,7 +48,7 @@ MonitorWindow::MonitorWindow(Options options, QWidget* parent)
       m_settingsStore(RememberedSettingsStore::pathIn(options.settingsFolder)),
       m_journal(std::make_unique<RunJournal>(options.journalFolder, this))
 {
-    connect(m_journal.get(), &RunJournal::problem, this, &MonitorWindow::statusMessage);
+    connect(m_journal.get(), &RunJournal::problem, this, &MonitorWindow::lastingMessage);
 
     m_driver = std::make_unique<MeterDriver>(this);
     std::unique_ptr<PortLister> lister = std::move(options.portLister);
@@ -56,7 +56,8 @@ MonitorWindow::MonitorWindow(Options options, QWidget* parent)
         lister = std::make_unique<UdevPortLister>();
     m_ports = std::make_unique<PortController>(*m_driver, std::move(lister), this);
     connect(m_ports.get(), &PortController::autoPortChanged, this, &MonitorWindow::autoPortChanged);
-    connect(m_ports.get(), &PortController::statusMessage, this, &MonitorWindow::statusMessage);
+    connect(m_ports.get(), &PortController::statusMessage, this, &MonitorWindow::lastingMessage);
+    connect(m_ports.get(), &PortController::portChanged, this, [this] { emit linkChanged(linkText()); });
 
     buildLayout();
     connectDriver();
@@ -173,10 +174,11 @@ void MonitorWindow::connectDriver()
     connect(d, &MeterDriver::downloadEnded, this, &MonitorWindow::onDownloadEnded);
     connect(d, &MeterDriver::readingsMissingChanged, this, [this](bool missing) {
         if (missing)
-            emit statusMessage(QString("The meter on %1 sends no readings").arg(m_driver->portPath()));
+            emit lastingMessage(QString("The meter on %1 sends no readings").arg(m_driver->portPath()));
     });
     connect(d, &MeterDriver::linkLost, this, [this](const QString& reason) {
-        emit statusMessage(QString("Lost the link to the meter: %1").arg(reason));
+        emit lastingMessage(QString("Lost the link to the meter: %1").arg(reason));
+        emit linkChanged(linkText());
     });
     connect(m_panel, &MeterPanel::keyPressed, this, [this](int key) { m_driver->pressKey(key); });
     connect(m_graphPanel, &GraphPanel::cursorChanged, this, [this](int which, int index) {
@@ -200,6 +202,23 @@ bool MonitorWindow::running() const
 bool MonitorWindow::autoPort() const
 {
     return m_ports->autoPort();
+}
+
+QString MonitorWindow::linkText() const
+{
+    if (!m_driver->isOpen())
+        return "no meter connected";
+    if (m_simulator && m_driver->portPath() == QString::fromStdString(m_simulator->slavePath()))
+        return "simulated meter";
+    return m_driver->portPath();
+}
+
+bool MonitorWindow::meterReady()
+{
+    if (session().linkAlive())
+        return true;
+    emit statusMessage("No meter connected");
+    return false;
 }
 
 bool MonitorWindow::holdsData() const
@@ -235,7 +254,7 @@ void MonitorWindow::remember(const std::function<void(RememberedSettings&)>& cha
     m_settingsUnsaved = false;
     QString error;
     if (!m_settingsStore.save(m_settings, &error))
-        emit statusMessage(QString("The settings could not be saved: %1").arg(error));
+        emit lastingMessage(QString("The settings could not be saved: %1").arg(error));
 }
 
 bool MonitorWindow::startOnPort(const QString& path)
@@ -267,6 +286,7 @@ void MonitorWindow::onSampleAppended(qsizetype index, bool maxChanged, bool minC
     const SampleTable& table = session().realTimeTable();
     // Into the journal before anything else, so a crash while drawing still keeps it.
     m_journal->append(table[static_cast<std::size_t>(index)]);
+    m_realTimeUnsaved = true;
     const SampleStatistics& st = session().runStatistics();
     m_model->rowsAppended();
     m_list->scrollToBottom();
@@ -284,15 +304,19 @@ void MonitorWindow::onSampleAppended(qsizetype index, bool maxChanged, bool minC
 void MonitorWindow::discardRealTimeData()
 {
     endJournal();
+    m_realTimeUnsaved = false;
     m_driver->session().discardRealTimeData();
     m_model->reset();
     m_stats->setCount(-1);
     m_acoustics->showTable(session().realTimeTable());
+    // The emptied table is another generation: the graph drops its cursors with it.
+    m_cursors->clear();
+    m_graphPanel->graph()->redraw(session().realTimeTable());
 }
 
 void MonitorWindow::run()
 {
-    if (!session().linkAlive() || running())
+    if (running() || !meterReady())
         return;
     if (!session().realTimeTable().empty()) {
         QMessageBox box(QMessageBox::Question, "Tip", "Save Current Data?", QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
@@ -301,7 +325,7 @@ void MonitorWindow::run()
         if (answer == QMessageBox::Cancel)
             return;
         // A cancelled or failed save keeps the data and starts nothing.
-        if (answer == QMessageBox::Save && !m_files.saveDataFile(this, session().realTimeTable().samples()))
+        if (answer == QMessageBox::Save && !saveRealTimeData())
             return;
         discardRealTimeData();
     }
@@ -313,7 +337,9 @@ void MonitorWindow::onRunStarted()
 {
     m_journal->begin(session().runControl().sampleRate(), session().realTimeTable());
     m_stats->rateCombo()->setEnabled(false);
+    m_cursors->clear();
     GraphWidget* graph = m_graphPanel->graph();
+    graph->clearCursors();
     graph->setXMax(20);
     graph->resetZoom();
     graph->setRunning(true);
@@ -336,15 +362,15 @@ void MonitorWindow::onRunStopped(RunStop reason)
     switch (reason) {
     case RunStop::Command: emit statusMessage(QString("Recording stopped: %1 samples").arg(n)); break;
     case RunStop::LimitReached: emit statusMessage(QString("Recording finished: %1 samples").arg(n)); break;
-    case RunStop::HoldNotice: emit statusMessage(QString("Recording stopped: the meter is on HOLD (%1 samples)").arg(n)); break;
-    case RunStop::LinkLost: emit statusMessage(QString("Recording stopped: the link to the meter was lost (%1 samples)").arg(n)); break;
+    case RunStop::HoldNotice: emit lastingMessage(QString("Recording stopped: the meter is on HOLD (%1 samples)").arg(n)); break;
+    case RunStop::LinkLost: emit lastingMessage(QString("Recording stopped: the link to the meter was lost (%1 samples)").arg(n)); break;
     }
     emit runningChanged(false);
 }
 
 void MonitorWindow::clearData()
 {
-    if (QMessageBox::question(this, "Tips", "Clear data", QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+    if (QMessageBox::question(this, "Tips", "Clear data", QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
         return;
     discardRealTimeData();
     m_graphPanel->graph()->resetZoom();
@@ -352,7 +378,7 @@ void MonitorWindow::clearData()
 
 void MonitorWindow::setup()
 {
-    if (!session().linkAlive() || running())
+    if (running() || !meterReady())
         return;
     RunSetupDialog dialog(m_driver->session().runControl().groupNumber(), {}, this);
     if (dialog.exec() != QDialog::Accepted)
@@ -369,7 +395,7 @@ void MonitorWindow::dataLogger()
         QMessageBox::information(this, "Tip", "Please stop the Real Time Runing!");
         return;
     }
-    if (!session().linkAlive())
+    if (!meterReady())
         return;
     if (m_loggerWindow)
         m_loggerWindow->clearShownGroup();
@@ -400,7 +426,7 @@ void MonitorWindow::dataLogger()
 void MonitorWindow::onDownloadEnded(DownloadResult result)
 {
     if (result == DownloadResult::Complete && session().skippedReadings().total() > 0)
-        emit statusMessage(QString::fromStdString(skippedReadingsText(session().skippedReadings())));
+        emit lastingMessage(QString::fromStdString(skippedReadingsText(session().skippedReadings())));
 }
 
 void MonitorWindow::showLoggerWindow()
@@ -435,11 +461,44 @@ void MonitorWindow::openFile()
     showLoggerWindow();
 }
 
+bool MonitorWindow::saveRealTimeData()
+{
+    if (!m_files.saveDataFile(this, session().realTimeTable().samples()))
+        return false;
+    m_realTimeUnsaved = false;  // until the next sample
+    return true;
+}
+
 void MonitorWindow::saveAs()
 {
     // Saved while recording, the file lacks what comes next: the journal goes on.
-    if (m_files.saveDataFile(this, session().realTimeTable().samples()) && !running())
+    if (saveRealTimeData() && !running())
         endJournal();
+}
+
+bool MonitorWindow::confirmClose()
+{
+    if (m_realTimeUnsaved) {
+        QMessageBox box(QMessageBox::Question, "Tip", "Save Current Data?",
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+        box.setDefaultButton(QMessageBox::Save);
+        const int answer = box.exec();
+        if (answer == QMessageBox::Save) {
+            if (!saveRealTimeData())
+                return false;
+        } else if (answer != QMessageBox::Discard) {
+            return false;
+        }
+    } else if (holdsData()) {
+        QMessageBox box(QMessageBox::Question, "Tip", "Close Window?", QMessageBox::Ok | QMessageBox::Cancel, this);
+        box.setDefaultButton(QMessageBox::Ok);
+        if (box.exec() != QMessageBox::Ok)
+            return false;
+    }
+    stop();
+    // The data were saved or let go (or there were none): the recovery journal ends cleanly.
+    endJournal();
+    return true;
 }
 
 void MonitorWindow::exportToExcel()
@@ -486,7 +545,7 @@ void MonitorWindow::colorSetting()
         applyColors(*colors);
         QString error;
         if (!ColorSettingsStore().save(*colors, &error))
-            emit statusMessage(QString("The colours could not be saved: %1").arg(error));
+            emit lastingMessage(QString("The colours could not be saved: %1").arg(error));
     }
     update();
 }
@@ -576,6 +635,7 @@ bool MonitorWindow::offerRecovery()
 void MonitorWindow::restoreRealTimeData(const SampleTable& samples)
 {
     m_driver->session().restoreRealTimeData(samples);
+    m_realTimeUnsaved = !samples.empty();
     const SampleTable& table = session().realTimeTable();
     m_model->reset();
     m_list->scrollToBottom();
@@ -590,7 +650,7 @@ void MonitorWindow::restoreRealTimeData(const SampleTable& samples)
     graph->fitToCanvas(table);
     graph->redraw(table);
     m_acoustics->showTable(table);
-    emit statusMessage(QString("Recovered %1 samples; they are not saved yet").arg(table.size()));
+    emit lastingMessage(QString("Recovered %1 samples; they are not saved yet").arg(table.size()));
 }
 
 }  // namespace slm

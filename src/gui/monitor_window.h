@@ -73,8 +73,20 @@ public:
     const MeterSession& session() const;
     bool running() const;
     bool autoPort() const;
+    // The meter link as the status bar tells it: the open port's path, "simulated meter",
+    // or "no meter connected".
+    QString linkText() const;
     // Either table holds samples (closing the program would lose them).
     bool holdsData() const;
+    // The real-time table holds samples that were not saved, since it last changed, in a
+    // format that Open reads back (the .xls export does not count).
+    bool realTimeUnsaved() const { return m_realTimeUnsaved; }
+    // Asks what becomes of the data before the program closes: with unsaved real-time data
+    // "Save Current Data?" (Save, Discard, Cancel; Save by default), otherwise, while either
+    // table holds samples, "Close Window?" (OK by default). True when the window may close;
+    // then the recovery journal has ended. Cancel, or a save that is cancelled or fails,
+    // returns false and keeps everything.
+    bool confirmClose();
 
     MeterPanel* meterPanel() const { return m_panel; }
     GraphPanel* graphPanel() const { return m_graphPanel; }
@@ -131,8 +143,13 @@ public slots:
 signals:
     void runningChanged(bool running);
     void autoPortChanged(bool autoPort);
-    // A short notice for the status bar.
+    // A passing notice for the status bar (a menu prompt may cover it).
     void statusMessage(const QString& text);
+    // A message that matters (a lost link, a stopped run, recovered samples, a failure): it
+    // stays on show until the next such message.
+    void lastingMessage(const QString& text);
+    // The link changed: linkText() tells what is connected now.
+    void linkChanged(const QString& text);
 
 private:
     void buildLayout();
@@ -142,6 +159,12 @@ private:
     void onRunStopped(RunStop reason);
     void onDownloadEnded(DownloadResult result);
     void discardRealTimeData();
+    // A live meter for Run, Setup and DataLogger; without one the status bar says so (a
+    // passing notice: the dialogs stay silent).
+    bool meterReady();
+    // Saves the real-time table as a text data file (asks for the name); true when written.
+    // Any save in a format that Open reads back marks the table saved the same way.
+    bool saveRealTimeData();
     void showLoggerWindow();
     void applyColors(const GraphColors& colors);
     void applyThreshold();
@@ -170,6 +193,7 @@ private:
     class DownloadProgressDialog* m_progress = nullptr;
     bool m_listShown = false;
     bool m_downloadFailed = false;
+    bool m_realTimeUnsaved = false;
 
     std::unique_ptr<RunJournal> m_journal;
 };

@@ -144,6 +144,27 @@ TEST_F(GraphWidgetTest, DoubleClickThenCursorAThenCursorB)
     EXPECT_TRUE(cursors.isEmpty());  // the owner is not told
 }
 
+TEST_F(GraphWidgetTest, CursorsStayWithTheTableTheyWerePlacedOn)
+{
+    SampleTable table = levelTable(20, 60.0);
+    widget->fitToCanvas(table);
+    QTest::mouseDClick(widget.get(), Qt::LeftButton, {}, QPoint(xFor(4), kInsideY));
+    QTest::mouseRelease(widget.get(), Qt::LeftButton, {}, QPoint(xFor(4), kInsideY));
+    QTest::mouseClick(widget.get(), Qt::LeftButton, {}, QPoint(xFor(5), kInsideY));
+    ASSERT_EQ(widget->view().cursorA(), 5);
+
+    // The same table growing keeps them.
+    table.append(table.back());
+    widget->redraw(table);
+    EXPECT_EQ(widget->view().cursorA(), 5);
+
+    // Another table of the same shape: no cursor line on it.
+    const SampleTable other = levelTable(21, 60.0);
+    widget->redraw(other);
+    EXPECT_EQ(widget->view().cursorA(), -1);
+    EXPECT_NE(pixel(grab(), widget->view().cursorX(5) - 1, 200), QColor(110, 30, 200));
+}
+
 TEST_F(GraphWidgetTest, DragZoomsAndResetZoomReturnsToFullScale)
 {
     const SampleTable table = levelTable(100, 60.0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
@@ -11,12 +12,14 @@
 namespace slm::test {
 
 // Answers the next modal message box with `button` once it shows, and keeps its text in
-// *text. Call right before the action that opens the box.
-inline void answerMessageBox(QMessageBox::StandardButton button, QString* text = nullptr, QString* title = nullptr)
+// *text, its caption in *title and its default button in *defaultButton. Call right before
+// the action that opens the box.
+inline void answerMessageBox(QMessageBox::StandardButton button, QString* text = nullptr, QString* title = nullptr,
+                             QMessageBox::StandardButton* defaultButton = nullptr)
 {
     auto* timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, button, text, title] {
+    QObject::connect(timer, &QTimer::timeout, [timer, button, text, title, defaultButton] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
@@ -24,6 +27,8 @@ inline void answerMessageBox(QMessageBox::StandardButton button, QString* text =
             *text = box->text();
         if (title)
             *title = box->windowTitle();
+        if (defaultButton)
+            *defaultButton = box->standardButton(box->defaultButton());
         if (QAbstractButton* b = box->button(button))
             b->click();
         else

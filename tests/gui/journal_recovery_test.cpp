@@ -235,8 +235,8 @@ TEST_F(JournalRecoveryTest, LeftJournalIsOfferedAndYesRestoresTheRunExactly)
     EXPECT_FALSE(lockable(path));
     EXPECT_FALSE(m->offerRecovery());
 
-    // Closing the program with OK lets the data go, and the journal with them.
-    EXPECT_EQ(answering(QMessageBox::Ok, [&] { window->close(); }), QStringList{"Close Window?"});
+    // The restored run is unsaved: closing asks to save it; Discard lets it go, and the journal with it.
+    EXPECT_EQ(answering(QMessageBox::Discard, [&] { window->close(); }), QStringList{"Save Current Data?"});
     EXPECT_TRUE(journalFiles().isEmpty());
 }
 

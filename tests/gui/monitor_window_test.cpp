@@ -7,14 +7,21 @@
 #include "gui/meter/meter_key.h"
 #include "gui/meter/meter_panel.h"
 #include "gui/ports/port_dialog.h"
+#include "core/files/data_file.h"
 #include "gui/run/readouts.h"
 #include "link/meter_driver.h"
 #include "sim/meter_simulator.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QLabel>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -42,7 +49,10 @@ class MonitorWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        window = std::make_unique<MainWindow>(testOptions());
+        MonitorWindow::Options o = testOptions();
+        o.journalFolder = journals.path();
+        o.fileDialogs.saveFileName = [this](QWidget*, const QString&, const QString&, const QString&) { return savePath; };
+        window = std::make_unique<MainWindow>(std::move(o));
         window->resize(1200, 800);
         window->show();
         monitor = window->monitor();
@@ -52,6 +62,17 @@ protected:
 
     MeterSimulator& sim() { return *monitor->simulator(); }
 
+    void recordSome(std::size_t n)
+    {
+        monitor->statistics()->rateCombo()->setCurrentIndex(0);
+        monitor->run();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->session().realTimeTable().size() >= n; }, 5000));
+        monitor->stop();
+    }
+    QStringList journalFiles() const { return QDir(journals.path()).entryList({"*.journal"}, QDir::Files); }
+
+    QTemporaryDir journals;
+    QString savePath;  // what the save dialog answers; empty: cancelled
     std::unique_ptr<MainWindow> window;
     MonitorWindow* monitor = nullptr;
 };
@@ -110,10 +131,12 @@ TEST_F(MonitorWindowTest, StopAndClearWithItsQuestion)
     EXPECT_EQ(monitor->session().realTimeTable().size(), kept);
 
     QString text, title;
-    test::answerMessageBox(QMessageBox::Cancel, &text, &title);
+    QMessageBox::StandardButton byDefault = QMessageBox::NoButton;
+    test::answerMessageBox(QMessageBox::Cancel, &text, &title, &byDefault);
     monitor->clearData();
     EXPECT_EQ(text, "Clear data");
     EXPECT_EQ(title, "Tips");
+    EXPECT_EQ(byDefault, QMessageBox::Ok);
     EXPECT_EQ(monitor->session().realTimeTable().size(), kept);
 
     test::answerMessageBox(QMessageBox::Ok);
@@ -158,23 +181,119 @@ TEST_F(MonitorWindowTest, SilenceStopsTheRunAndShowsNoConnection)
     EXPECT_FALSE(monitor->running());
 }
 
-TEST_F(MonitorWindowTest, CloseAsksOnlyWithData)
+TEST_F(MonitorWindowTest, CloseWithAnUnsavedRunAsksToSaveIt)
 {
     EXPECT_TRUE(window->close());  // nothing recorded: no question
     window->show();
+    recordSome(2);
+    const std::size_t kept = monitor->session().realTimeTable().size();
+    ASSERT_EQ(journalFiles().size(), 1);
 
+    // Cancel, and Save with the file dialog cancelled, keep the window, the data and the journal.
+    QString text, title;
+    QMessageBox::StandardButton byDefault = QMessageBox::NoButton;
+    test::answerMessageBox(QMessageBox::Cancel, &text, &title, &byDefault);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(text, "Save Current Data?");
+    EXPECT_EQ(title, "Tip");
+    EXPECT_EQ(byDefault, QMessageBox::Save);
+    savePath.clear();
+    test::answerMessageBox(QMessageBox::Save);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(monitor->session().realTimeTable().size(), kept);
+    EXPECT_EQ(journalFiles().size(), 1);
+
+    // Save writes the run where the dialog says; the window closes and the journal ends.
+    savePath = journals.filePath("run.txt");
+    test::answerMessageBox(QMessageBox::Save);
+    EXPECT_TRUE(window->close());
+    QFile saved(savePath);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const DataFileReadResult read = parseDataFile(saved.readAll().toStdString());
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.samples.size(), kept);
+    EXPECT_TRUE(journalFiles().isEmpty());
+}
+
+TEST_F(MonitorWindowTest, CloseDiscardEndsTheJournal)
+{
+    recordSome(1);
+    test::answerMessageBox(QMessageBox::Discard);
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(journalFiles().isEmpty());
+}
+
+TEST_F(MonitorWindowTest, SavedRunAsksCloseWindowUntilItsNextSample)
+{
+    // Saved while recording: the samples that follow make the run unsaved again.
     monitor->statistics()->rateCombo()->setCurrentIndex(0);
     monitor->run();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor->session().realTimeTable().empty(); }, 5000));
+    savePath = journals.filePath("early.txt");
+    window->action("saveAs")->trigger();
+    ASSERT_TRUE(QFile::exists(savePath));
+    const std::size_t saved = monitor->session().realTimeTable().size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->session().realTimeTable().size() > saved; }, 5000));
     monitor->stop();
-    QString text, title;
-    test::answerMessageBox(QMessageBox::Cancel, &text, &title);
+    EXPECT_TRUE(monitor->realTimeUnsaved());
+
+    // Saved after the last sample (and not by the .xls export): "Close Window?", OK by default.
+    savePath = journals.filePath("run.xls");
+    window->action("export")->trigger();
+    ASSERT_TRUE(QFile::exists(savePath));
+    EXPECT_TRUE(monitor->realTimeUnsaved());
+    savePath = journals.filePath("run.txt");
+    window->action("saveAs")->trigger();
+    EXPECT_FALSE(monitor->realTimeUnsaved());
+    QString text;
+    QMessageBox::StandardButton byDefault = QMessageBox::NoButton;
+    test::answerMessageBox(QMessageBox::Cancel, &text, nullptr, &byDefault);
     EXPECT_FALSE(window->close());
     EXPECT_EQ(text, "Close Window?");
-    EXPECT_EQ(title, "Tip");
-    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(byDefault, QMessageBox::Ok);
     test::answerMessageBox(QMessageBox::Ok);
     EXPECT_TRUE(window->close());
+}
+
+TEST_F(MonitorWindowTest, NewRunClearAndDiscardDropTheCursors)
+{
+    GraphWidget* graph = monitor->graphPanel()->graph();
+    CursorReadouts* c = monitor->cursors();
+    const auto placeCursors = [&] {
+        const SampleTable& t = monitor->session().realTimeTable();
+        const QPoint a(graph->view().cursorX(1), graph->height() / 2);
+        const QPoint b(graph->view().cursorX(3), graph->height() / 2);
+        QTest::mouseDClick(graph, Qt::LeftButton, {}, a);
+        QTest::mouseRelease(graph, Qt::LeftButton, {}, a);
+        QTest::mouseClick(graph, Qt::LeftButton, {}, a);
+        QTest::mouseClick(graph, Qt::LeftButton, {}, b);
+        ASSERT_NE(graph->view().cursorA(), -1);
+        ASSERT_NE(graph->view().cursorB(), -1);
+        c->showHover(2, t);
+        ASSERT_FALSE(c->text("cursorAValue").isEmpty());
+        ASSERT_FALSE(c->text("hoverValue").isEmpty());
+    };
+    const auto expectNoCursors = [&](const char* after) {
+        EXPECT_EQ(graph->view().cursorA(), -1) << after;
+        EXPECT_EQ(graph->view().cursorB(), -1) << after;
+        for (const char* name : {"cursorAValue", "cursorBValue", "averageBetween", "hoverValue", "hoverTime"})
+            EXPECT_EQ(c->text(name), "") << after << " " << name;
+    };
+
+    recordSome(5);
+    placeCursors();
+    test::answerMessageBox(QMessageBox::Ok);
+    monitor->clearData();
+    expectNoCursors("Clear");
+
+    recordSome(5);
+    placeCursors();
+    test::answerMessageBox(QMessageBox::Discard);
+    monitor->run();
+    ASSERT_TRUE(monitor->running());
+    expectNoCursors("Run, discarding the table");
+    monitor->stop();
 }
 
 TEST_F(MonitorWindowTest, CursorsFeedTheReadouts)
@@ -208,6 +327,51 @@ TEST_F(MonitorWindowTest, GraphAndListSwitch)
     monitor->showGraph();
     EXPECT_FALSE(monitor->listShown());
     EXPECT_TRUE(monitor->graphPanel()->isVisible());
+}
+
+TEST_F(MonitorWindowTest, StatusBarTellsTheLinkAndKeepsWhatMatters)
+{
+    EXPECT_EQ(window->linkText(), "simulated meter");
+
+    // A Manual port that cannot be opened: reported, and no meter is left connected.
+    const QString missing = QDir::temp().filePath("no-such-tty-for-slmeter");
+    test::onNextDialog<PortDialog>([&](PortDialog* d) {
+        d->setText(missing);
+        d->accept();
+    });
+    test::answerMessageBox(QMessageBox::Ok);
+    window->action("manual")->trigger();
+    EXPECT_EQ(window->linkText(), "no meter connected");
+    EXPECT_TRUE(window->messageText().contains(missing)) << window->messageText().toStdString();
+    EXPECT_FALSE(window->statusBar()->currentMessage().contains("connected")) << window->statusBar()->currentMessage().toStdString();
+
+    // Run, Setup and DataLogger start nothing, without a box, and say why.
+    for (const char* command : {"run", "setup", "dataLogger"}) {
+        window->statusBar()->clearMessage();
+        window->action(command)->trigger();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << command;
+        EXPECT_EQ(window->statusBar()->currentMessage(), "No meter connected") << command;
+    }
+    EXPECT_FALSE(monitor->running());
+
+    // The failure stays: a menu's prompt covers it only while it is shown, a passing notice
+    // neither.
+    const QString failure = window->messageText();
+    QStatusTipEvent prompt("Open Data");
+    QApplication::sendEvent(window.get(), &prompt);
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Open Data");
+    QStatusTipEvent gone{QString()};
+    QApplication::sendEvent(window.get(), &gone);
+    EXPECT_EQ(window->messageText(), failure);
+    EXPECT_TRUE(window->statusBar()->findChild<QLabel*>("messagePane")->isVisible());
+
+    // Auto brings back the meter that was in use, and says so.
+    window->action("auto")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->session().linkAlive(); }, 5000));
+    EXPECT_EQ(window->linkText(), "simulated meter");
+    EXPECT_TRUE(window->messageText().startsWith("Reconnected to the meter on ")) << window->messageText().toStdString();
+    recordSome(1);
+    EXPECT_TRUE(window->messageText().startsWith("Reconnected to the meter on "));
 }
 
 TEST(PortDialogTest, RefusesNumbersOutsideTheRange)

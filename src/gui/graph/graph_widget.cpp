@@ -1,5 +1,7 @@
 #include "gui/graph/graph_widget.h"
 
+#include "gui/program_name.h"
+
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -41,9 +43,18 @@ void GraphWidget::invalidate()
     update();
 }
 
-void GraphWidget::redraw(const SampleTable& table)
+void GraphWidget::takeTable(const SampleTable& table)
 {
     m_table = &table;
+    if (table.generation() != m_shownGeneration) {
+        m_view.clearCursors();
+        m_shownGeneration = table.generation();
+    }
+}
+
+void GraphWidget::redraw(const SampleTable& table)
+{
+    takeTable(table);
     const int announcements = m_view.prepareRedraw(table);
     checkTimeFormat();
     invalidate();
@@ -55,7 +66,7 @@ void GraphWidget::redraw() { redraw(*m_table); }
 
 void GraphWidget::fitToCanvas(const SampleTable& table)
 {
-    m_table = &table;
+    takeTable(table);
     m_warnedGeneration = 0;
     apply(m_view.fitToCanvas(width(), height()));
 }
@@ -128,7 +139,7 @@ void GraphWidget::checkTimeFormat()
 void GraphWidget::reportTimeFormat()
 {
     emit timeFormatWrong();
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(kProgramName),
                                 QStringLiteral("Time Format is wrong!"), QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

@@ -30,7 +30,9 @@ public:
     // Shows `table` from now on and brings the view up to date with it (time span growth, the
     // follow step; scaleChanged() for each step before returning); the canvas repaints at the
     // next paint event. The widget keeps a reference to the table, not a copy: it must stay
-    // alive until another table is passed or the widget is destroyed.
+    // alive until another table is passed or the widget is destroyed. Cursors belong to the
+    // table they were placed on: a table of another generation (SampleTable::generation)
+    // starts without them.
     void redraw(const SampleTable& table);
     void redraw();  // the table last passed
 
@@ -100,10 +102,12 @@ private:
     void checkTimeFormat();
     void reportTimeFormat();
     void invalidate();
+    void takeTable(const SampleTable& table);
 
     GraphView m_view;
     SampleTable m_emptyTable;
     const SampleTable* m_table = &m_emptyTable;
+    std::uint64_t m_shownGeneration = m_emptyTable.generation();
     GraphColors m_colors;
     GraphPainter m_painter;
     QImage m_image;

@@ -5,6 +5,7 @@
 #include "link/meter_driver.h"
 #include "link/port_detection.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -76,7 +77,19 @@ void PortController::chooseAuto()
         m_autoPort = true;
         emit autoPortChanged(true);
     }
-    detectAndOpen();
+    if (m_driver.isOpen() && m_driver.session().linkAlive())
+        return;
+    std::optional<Target> previous;
+    if (const auto port = reconnectPort(m_lister->listPorts(), m_lastByIdPath.toStdString(), m_lastDevicePath.toStdString())) {
+        const QString path = QString::fromStdString(port->devicePath);
+        previous = Target{path, portLabel(QString::fromStdString(port->portLabel), path)};
+    } else if (!m_lastDevicePath.isEmpty() && QFileInfo::exists(m_lastDevicePath)) {
+        previous = Target{m_lastDevicePath, m_lastDevicePath};
+    }
+    if (previous)
+        m_reopened = openPort(previous->path, previous->label);  // its first data are announced
+    else
+        detectAndOpen();
 }
 
 void PortController::setManual()
@@ -121,9 +134,12 @@ bool PortController::openPort(const QString& path, const QString& label)
     if (m_driver.open(path)) {
         remember(path);
         meterSilent();  // until the meter talks
+        emit portChanged();
         return true;
     }
     meterSilent();
+    emit portChanged();
+    emit statusMessage(m_driver.errorString());
     QMessageBox box(QMessageBox::Information, "Sound Level Meter", QString("Warning:Can't open %1!").arg(label),
                     QMessageBox::Ok, m_dialogParent);
     box.setInformativeText(m_driver.errorString());
@@ -178,7 +194,9 @@ void PortController::attemptReconnect()
     }
     m_backoff.attempted(t);
     if (const auto target = reconnectTarget()) {
-        if (m_driver.open(target->path)) {
+        const bool opened = m_driver.open(target->path);
+        emit portChanged();
+        if (opened) {
             remember(target->path);
             m_reopened = true;
         } else {

@@ -54,7 +54,8 @@ public:
 
     // Detection, and the meter's port opened at once when one is found.
     void detectAndOpen();
-    // "Auto(&A)": automatic mode, then detectAndOpen().
+    // "Auto(&A)": automatic mode; the meter last in use comes back (its port as reconnection
+    // finds it, or its path while that still exists), else detectAndOpen().
     void chooseAuto();
     // "Manual(&M)": manual mode, the "Port" dialog (showing the text last typed in it), and the
     // chosen port opened on OK. The text typed is kept (manualText()).
@@ -82,6 +83,8 @@ public slots:
 
 signals:
     void autoPortChanged(bool autoPort);
+    // A port was opened, or an attempt to open one failed (which leaves none open).
+    void portChanged();
     // A short notice for the status bar about automatic reconnection.
     void statusMessage(const QString& text);
 
