@@ -47,7 +47,8 @@ protected:
     }
 
     std::atomic<WallSeconds> clockOffset{0};
-    MeterDriver driver{nullptr, [this] { return static_cast<WallSeconds>(QDateTime::currentSecsSinceEpoch()) + clockOffset.load(); }};
+    // The driver's wall clock counts milliseconds.
+    MeterDriver driver{nullptr, [this] { return QDateTime::currentMSecsSinceEpoch() + clockOffset.load() * 1000; }};
     std::unique_ptr<test::PluggableMeter> meter;
     std::unique_ptr<PortController> controller;
     QStringList messages;
