@@ -4,6 +4,7 @@
 #include "gui/gui_resources.h"
 #include "gui/lock_key_panes.h"
 #include "gui/program_name.h"
+#include "gui/user_guide_viewer.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -218,10 +219,16 @@ bool MainWindow::restoreRememberedGeometry()
     return true;
 }
 
-QString MainWindow::userGuidePath()
+QStringList MainWindow::userGuidePlaces()
 {
     const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString& candidate : {dir + "/user-guide.html", dir + "/../share/doc/slmeter/user-guide.html"}) {
+    return {dir + "/user-guide.html", QDir::cleanPath(dir + "/../share/doc/slmeter/user-guide.html"),
+            "/usr/share/doc/slmeter/user-guide.html"};
+}
+
+QString MainWindow::userGuidePath()
+{
+    for (const QString& candidate : userGuidePlaces()) {
         if (QFileInfo::exists(candidate))
             return QFileInfo(candidate).canonicalFilePath();
     }
@@ -231,8 +238,14 @@ QString MainWindow::userGuidePath()
 void MainWindow::openHelp()
 {
     const QString path = userGuidePath();
+    const auto open = m_openUrl ? m_openUrl : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    if (!path.isEmpty() && open(QUrl::fromLocalFile(path)))
+        return;
+    // No browser (or no guide): the program's own viewer says what there is.
+    auto* viewer = new UserGuideViewer(path, userGuidePlaces(), this);
+    viewer->show();
     if (!path.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        m_ready->setText("No browser opened the user guide; it is shown here instead");
 }
 
 void MainWindow::showAbout()

@@ -4,8 +4,11 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class QAction;
 class QLabel;
+class QUrl;
 
 namespace slm {
 
@@ -37,6 +40,12 @@ public:
 
     // The user guide shipped with the program, or an empty string when it is missing.
     static QString userGuidePath();
+    // Where userGuidePath() looks, in order.
+    static QStringList userGuidePlaces();
+
+    // How "Contents" hands the guide to the desktop (QDesktopServices::openUrl unless a test
+    // puts its own in); when it returns false the guide opens in the program's own viewer.
+    void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -54,6 +63,7 @@ private:
     QLabel* m_ready = nullptr;
     QLabel* m_link = nullptr;
     LockKeyPanes* m_locks = nullptr;
+    std::function<bool(const QUrl&)> m_openUrl;
 };
 
 }  // namespace slm
