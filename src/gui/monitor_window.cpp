@@ -506,6 +506,25 @@ void MonitorWindow::exportToExcel()
     m_files.exportSpreadsheet(this, session().realTimeTable().samples(), session().runStatistics(), SpreadsheetVariant::Monitoring);
 }
 
+void MonitorWindow::exportCsv()
+{
+    // The CSV file keeps every sample whole (milliseconds included): it saves the data as
+    // Save as does.
+    if (m_files.exportCsv(this, session().realTimeTable().samples())) {
+        m_realTimeUnsaved = false;  // until the next sample
+        if (!running())
+            endJournal();
+    }
+}
+
+void MonitorWindow::exportGraphImage()
+{
+    GraphWidget* graph = m_graphPanel->graph();
+    m_files.exportGraphImage(this, graph->canvasSize(), [graph](GraphImageFormat format, QSize size) {
+        return graph->encodeGraphImage(format, size);
+    });
+}
+
 void MonitorWindow::printGraph()
 {
     GraphWidget* graph = m_graphPanel->graph();

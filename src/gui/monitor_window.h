@@ -127,6 +127,8 @@ public slots:
     void openFile();
     void saveAs();
     void exportToExcel();
+    void exportCsv();
+    void exportGraphImage();
     void printGraph();
     void printData();
     // Menu "Com Port(&C)".

@@ -338,6 +338,35 @@ TEST_F(DataLoggerWindowTest, OpenAndImportShowASavedFileAsGroupZero)
     EXPECT_EQ(monitor->session().loggerTable().size(), 5u);
 }
 
+// A run exported as CSV opens as group 0 with its milliseconds, and the logger window's export
+// of it gives the same file again.
+TEST_F(DataLoggerWindowTest, CsvOfARunOpensWholeAndExportsTheSameBytes)
+{
+    start();
+    QTemporaryDir dir;
+    const SampleTable& run = record(5);
+    ASSERT_EQ(run.size(), 5u);
+    m_savePath = dir.filePath("run.csv");
+    window->action("exportCsv")->trigger();
+    ASSERT_TRUE(QFile::exists(m_savePath));
+
+    m_openPath = m_savePath;
+    window->action("open")->trigger();
+    ASSERT_NE(logger(), nullptr);
+    ASSERT_EQ(listRows().size(), 1u);
+    doubleClickRow(0);
+    EXPECT_EQ(logger()->graphPanel()->graph()->table(), run);
+
+    m_savePath = dir.filePath("again.csv");
+    logger()->exportCsv();
+    QFile first(dir.filePath("run.csv"));
+    QFile again(m_savePath);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly) && again.open(QIODevice::ReadOnly));
+    const QByteArray bytes = first.readAll();
+    EXPECT_EQ(again.readAll(), bytes);
+    EXPECT_TRUE(bytes.startsWith("time,level,unit,rate\r\n")) << bytes.left(40).toStdString();
+}
+
 TEST_F(DataLoggerWindowTest, WrongFileChangesNothing)
 {
     start();

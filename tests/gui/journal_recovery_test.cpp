@@ -4,6 +4,7 @@
 #include "gui/monitor_window.h"
 
 #include "core/files/journal.h"
+#include "core/files/sample_file.h"
 #include "gui/graph/graph_panel.h"
 #include "gui/graph/graph_widget.h"
 #include "gui/run/readouts.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -151,6 +153,37 @@ TEST_F(JournalRecoveryTest, RunJournalsEverySampleStopKeepsItAndSaveEndsIt)
 
     window->action("saveAs")->trigger();
     EXPECT_TRUE(QFileInfo::exists(saved.filePath("run.txt")));
+    EXPECT_TRUE(journalFiles().isEmpty());
+}
+
+// The CSV file keeps the whole run (milliseconds included), so writing it saves the run as
+// Save as does: the journal ends. The .xls export loses them and leaves the journal.
+TEST_F(JournalRecoveryTest, ExportCsvSavesTheRunAndKeepsItsMilliseconds)
+{
+    QTemporaryDir files;
+    QString name;
+    FileDialogs dialogs;
+    dialogs.saveFileName = [&](QWidget*, const QString&, const QString&, const QString&) { return files.filePath(name); };
+    dialogs.openFileName = [](QWidget*, const QString&, const QString&) { return QString(); };
+    auto window = openWindow(dialogs);
+    MonitorWindow* m = window->monitor();
+    ASSERT_TRUE(connect(m));
+    ASSERT_TRUE(record(m, 8));
+    const SampleTable& run = m->session().realTimeTable();
+    ASSERT_TRUE(run[0].wallTime.has_value());
+
+    name = "run.xls";
+    window->action("export")->trigger();
+    ASSERT_TRUE(QFileInfo::exists(files.filePath(name)));
+    EXPECT_EQ(journalFiles().size(), 1);
+
+    name = "run.csv";
+    window->action("exportCsv")->trigger();
+    const FileReadResult csv = readFile(files.filePath(name).toStdString());
+    ASSERT_TRUE(csv.ok());
+    const DataFileReadResult back = readSampleFile(csv.bytes);
+    ASSERT_TRUE(back.ok()) << back.error;
+    EXPECT_EQ(back.samples, run);  // levels have one decimal: "%.2f" keeps them exactly
     EXPECT_TRUE(journalFiles().isEmpty());
 }
 

@@ -4,6 +4,7 @@
 #include "core/files/csv_file.h"
 #include "core/files/data_file.h"
 #include "core/files/sample_file.h"
+#include "gui/graph/image_size_dialog.h"
 #include "io/file_io.h"
 
 #include <QApplication>
@@ -51,6 +52,7 @@ FileDialogs FileDialogs::standard()
     d.openFileName = [](QWidget* parent, const QString& filter, const QString& folder) {
         return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
     };
+    d.imageSize = [](QWidget* parent, QSize shown) { return ImageSizeDialog::ask(parent, shown); };
     return d;
 }
 
@@ -82,12 +84,24 @@ void FileCommands::rememberFolder(const QString& dialog, const QString& path) co
 
 bool FileCommands::write(QWidget* parent, const QString& filter, const char* extension, const std::string& bytes) const
 {
+    const QString path = askSaveName(parent, filter, extension);
+    if (path.isEmpty())
+        return false;
+    return writeTo(parent, path, bytes);
+}
+
+QString FileCommands::askSaveName(QWidget* parent, const QString& filter, const char* extension) const
+{
     const QString folder = lastFolder(extension);
     const QString name = defaultName(extension);
     const QString path = m_dialogs.saveFileName(parent, folder.isEmpty() ? name : QDir(folder).filePath(name), filter, extension);
-    if (path.isEmpty())
-        return false;
-    rememberFolder(extension, path);
+    if (!path.isEmpty())
+        rememberFolder(extension, path);
+    return path;
+}
+
+bool FileCommands::writeTo(QWidget* parent, const QString& path, std::string_view bytes) const
+{
     WaitCursor wait;
     const FileWriteResult result = writeFileAtomically(path.toStdString(), bytes);
     if (!result.ok()) {
@@ -95,6 +109,38 @@ bool FileCommands::write(QWidget* parent, const QString& filter, const char* ext
         return false;
     }
     return true;
+}
+
+bool FileCommands::exportCsv(QWidget* parent, std::span<const Sample> samples) const
+{
+    if (samples.empty())
+        return false;
+    return write(parent, kCsvFilter, kCsvExtension, formatCsvFile(samples));
+}
+
+bool FileCommands::exportGraphImage(QWidget* parent, QSize shown, const GraphEncoder& encode) const
+{
+    const QString path = askSaveName(parent, kGraphImageFilter, "png");
+    if (path.isEmpty())
+        return false;
+    const auto format = graphImageFormatOf(path);
+    if (!format) {
+        showError(parent, QString("%1\nA graph image is written as PNG (.png) or SVG (.svg).").arg(path));
+        return false;
+    }
+    const auto size = m_dialogs.imageSize ? m_dialogs.imageSize(parent, shown) : std::optional<QSize>(shown);
+    if (!size)
+        return false;
+    QByteArray bytes;
+    {
+        WaitCursor wait;
+        bytes = encode(*format, *size);
+    }
+    if (bytes.isEmpty()) {
+        showError(parent, QString("%1\nThe image could not be drawn.").arg(path));
+        return false;
+    }
+    return writeTo(parent, path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 bool FileCommands::exportIntervalLevels(QWidget* parent, std::span<const IntervalLevel> rows) const
@@ -121,7 +167,7 @@ bool FileCommands::exportSpreadsheet(QWidget* parent, std::span<const Sample> sa
 
 std::optional<SampleTable> FileCommands::readDataFile(QWidget* parent) const
 {
-    const QString path = m_dialogs.openFileName(parent, kDataFileFilter, lastFolder(kOpenDialog));
+    const QString path = m_dialogs.openFileName(parent, kOpenFilter, lastFolder(kOpenDialog));
     if (path.isEmpty())
         return std::nullopt;
     rememberFolder(kOpenDialog, path);

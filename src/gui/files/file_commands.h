@@ -7,6 +7,10 @@
 #include "core/samples/sample_statistics.h"
 #include "core/samples/sample_table.h"
 
+#include "gui/graph/graph_image.h"
+
+#include <QByteArray>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -25,6 +29,8 @@ struct FileDialogs {
     // starts in `folder` (empty: wherever the dialog likes).
     std::function<QString(QWidget* parent, const QString& suggestedName, const QString& filter, const QString& suffix)> saveFileName;
     std::function<QString(QWidget* parent, const QString& filter, const QString& folder)> openFileName;
+    // The size of an exported graph image, offered as shown; nullopt when the user cancels.
+    std::function<std::optional<QSize>(QWidget* parent, QSize shown)> imageSize;
 
     static FileDialogs standard();
 };
@@ -45,6 +51,10 @@ public:
     static constexpr const char* kDataFileFilter = "Data File(*.txt)";
     static constexpr const char* kSpreadsheetFilter = "Data File(*.xls)";
     static constexpr const char* kIntervalCsvFilter = "CSV File(*.csv)";
+    static constexpr const char* kCsvFilter = "CSV File(*.csv)";
+    // Open and Import Data read either format.
+    static constexpr const char* kOpenFilter = "Data File(*.txt);;CSV File(*.csv)";
+    static constexpr const char* kGraphImageFilter = "PNG Image(*.png);;SVG Image(*.svg)";
 
     explicit FileCommands(FileDialogs dialogs = FileDialogs::standard(), std::function<WallSeconds()> now = {});
 
@@ -56,12 +66,22 @@ public:
     bool exportSpreadsheet(QWidget* parent, std::span<const Sample> samples, const SampleStatistics& stats,
                            SpreadsheetVariant variant) const;
 
+    // Asks for a name and writes samples as a CSV file (with their milliseconds). Same results
+    // as saveDataFile.
+    bool exportCsv(QWidget* parent, std::span<const Sample> samples) const;
+
+    // Asks for a name (.png or .svg) and a size (shown: the graph's size on screen) and writes
+    // what encode gives for them. Same results as saveDataFile; a name with another
+    // extension, or an image that could not be drawn, is an error shown in a message box.
+    using GraphEncoder = std::function<QByteArray(GraphImageFormat format, QSize size)>;
+    bool exportGraphImage(QWidget* parent, QSize shown, const GraphEncoder& encode) const;
+
     // Asks for a name and writes the interval levels as CSV. Same results as saveDataFile.
     bool exportIntervalLevels(QWidget* parent, std::span<const IntervalLevel> rows) const;
 
-    // Asks for a text data file and reads it whole: its samples (group 0, the header's rate),
-    // or nullopt when the user cancelled or the file could not be read or is not a data file
-    // ("Data Format is wrong!" / "ERROR", or the line and reason).
+    // Asks for a text data file or a CSV file and reads it whole: its samples (group 0, the
+    // header's rate or each row's), or nullopt when the user cancelled or the file could not be
+    // read or is neither ("Data Format is wrong!" / "ERROR", or the line and reason).
     std::optional<SampleTable> readDataFile(QWidget* parent) const;
 
     void setFolderMemory(FolderMemory memory) { m_folders = std::move(memory); }
@@ -71,6 +91,10 @@ public:
 
 private:
     bool write(QWidget* parent, const QString& filter, const char* extension, const std::string& bytes) const;
+    bool writeTo(QWidget* parent, const QString& path, std::string_view bytes) const;
+    // The save dialog in the extension's last folder; the chosen path (its folder remembered),
+    // or empty when cancelled.
+    QString askSaveName(QWidget* parent, const QString& filter, const char* extension) const;
 
     QString lastFolder(const QString& dialog) const;
     void rememberFolder(const QString& dialog, const QString& path) const;

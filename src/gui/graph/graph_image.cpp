@@ -42,18 +42,24 @@ QImage graphRaster(QSize canvasSize, QSize size, const GraphPaint& paint, bool* 
     return image;
 }
 
-QByteArray encodeGraphImage(GraphImageFormat format, QSize canvasSize, QSize size, const GraphPaint& paint,
-                            bool* timeTextsRead)
+QByteArray encodePng(const QImage& image)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (format == GraphImageFormat::Png) {
-        const QImage image = graphRaster(canvasSize, size, paint, timeTextsRead);
-        if (image.isNull() || !image.save(&buffer, "PNG"))
-            return {};
-        return bytes;
-    }
+    if (image.isNull() || !image.save(&buffer, "PNG"))
+        return {};
+    return bytes;
+}
+
+QByteArray encodeGraphImage(GraphImageFormat format, QSize canvasSize, QSize size, const GraphPaint& paint,
+                            bool* timeTextsRead)
+{
+    if (format == GraphImageFormat::Png)
+        return encodePng(graphRaster(canvasSize, size, paint, timeTextsRead));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator svg;
     svg.setOutputDevice(&buffer);
     svg.setSize(size);

@@ -29,6 +29,9 @@ std::optional<GraphImageFormat> graphImageFormatOf(const QString& fileName);
 // as a 32-bit image. timeTextsRead receives paint's result when given.
 QImage graphRaster(QSize canvasSize, QSize size, const GraphPaint& paint, bool* timeTextsRead = nullptr);
 
+// A PNG file's bytes of image; empty when encoding failed.
+QByteArray encodePng(const QImage& image);
+
 // The same as a PNG file's or an SVG document's bytes (size in pixels, the SVG's view box
 // 0 0 width height, titled "Sound Level Meter"). Empty when encoding failed.
 QByteArray encodeGraphImage(GraphImageFormat format, QSize canvasSize, QSize size, const GraphPaint& paint,

@@ -2,7 +2,10 @@
 
 #include "gui/program_name.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,6 +36,36 @@ GraphWidget::GraphWidget(QWidget* parent) : QWidget(parent)
     f.setPixelSize(11);
     setFont(f);
     m_view.resetZoom(width(), height());
+
+    setFocusPolicy(Qt::ClickFocus);
+    auto* copy = new QAction("Copy Graph", this);
+    copy->setObjectName("copyGraph");
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy, &QAction::triggered, this, &GraphWidget::copyToClipboard);
+    addAction(copy);
+}
+
+QImage GraphWidget::graphImage(QSize size)
+{
+    if (size != canvasSize())
+        return graphRaster(canvasSize(), size, [this](QPainter& p) { return paintGraph(p); });
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (!image.isNull())
+        paintGraph(image);  // covers the canvas, as the screen's image
+    return image;
+}
+
+QByteArray GraphWidget::encodeGraphImage(GraphImageFormat format, QSize size)
+{
+    if (format == GraphImageFormat::Png)
+        return encodePng(graphImage(size));
+    return slm::encodeGraphImage(format, canvasSize(), size, [this](QPainter& p) { return paintGraph(p); });
+}
+
+void GraphWidget::copyToClipboard()
+{
+    QGuiApplication::clipboard()->setImage(graphImage(canvasSize()));
 }
 
 GraphWidget::~GraphWidget() = default;

@@ -3,6 +3,7 @@
 #include "core/graph/graph_view.h"
 #include "core/samples/sample_table.h"
 #include "core/settings/graph_colors.h"
+#include "gui/graph/graph_image.h"
 #include "gui/graph/graph_painter.h"
 
 #include <QImage>
@@ -72,6 +73,16 @@ public:
     // Paints the graph into an image the way the screen gets it (at device pixel ratio 1 the
     // curve and grid are written directly). The image should cover the canvas.
     bool paintGraph(QImage& image);
+
+    // The canvas in pixels: the size of the graph as shown.
+    QSize canvasSize() const { return {m_view.canvasWidth(), m_view.canvasHeight()}; }
+    // The graph as shown (zoom, cursors, colours, threshold line), scaled to size; at
+    // canvasSize() the very pixels of the screen at device pixel ratio 1.
+    QImage graphImage(QSize size);
+    QByteArray encodeGraphImage(GraphImageFormat format, QSize size);
+    // Puts graphImage(canvasSize()) on the clipboard: the copy key (Ctrl+C) while the graph has
+    // the focus (a click gives it).
+    void copyToClipboard();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

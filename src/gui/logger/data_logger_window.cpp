@@ -43,6 +43,7 @@ DataLoggerWindow::DataLoggerWindow(SampleTable& loggerTable, const FileCommands&
     auto* menu = new QMenuBar(this);
     menu->addAction("Import Data(&I)", this, &DataLoggerWindow::importData);
     menu->addAction("Export To Excel(&E)", this, &DataLoggerWindow::exportToExcel);
+    menu->addAction("Export CSV(&V)", this, &DataLoggerWindow::exportCsv);
     QMenu* save = menu->addMenu("Save Data(&S)");
     save->addAction("Save Selected(&S)", this, &DataLoggerWindow::saveSelected);
     QMenu* print = menu->addMenu("Print(&P)");
@@ -188,6 +189,11 @@ void DataLoggerWindow::importData()
 void DataLoggerWindow::exportToExcel()
 {
     m_files.exportSpreadsheet(this, m_shown.samples.samples(), m_shown.stats, SpreadsheetVariant::DataLogger);
+}
+
+void DataLoggerWindow::exportCsv()
+{
+    m_files.exportCsv(this, m_shown.samples.samples());
 }
 
 void DataLoggerWindow::saveSelected()

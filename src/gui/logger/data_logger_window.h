@@ -53,6 +53,7 @@ public:
 public slots:
     void importData();
     void exportToExcel();
+    void exportCsv();
     void saveSelected();
     void printGraph();
     void printData();
