@@ -176,6 +176,7 @@ TEST_F(JournalRecoveryTest, ExportCsvSavesTheRunAndKeepsItsMilliseconds)
     window->action("export")->trigger();
     ASSERT_TRUE(QFileInfo::exists(files.filePath(name)));
     EXPECT_EQ(journalFiles().size(), 1);
+    EXPECT_TRUE(m->realTimeUnsaved());
 
     name = "run.csv";
     window->action("exportCsv")->trigger();
@@ -185,6 +186,7 @@ TEST_F(JournalRecoveryTest, ExportCsvSavesTheRunAndKeepsItsMilliseconds)
     ASSERT_TRUE(back.ok()) << back.error;
     EXPECT_EQ(back.samples, run);  // levels have one decimal: "%.2f" keeps them exactly
     EXPECT_TRUE(journalFiles().isEmpty());
+    EXPECT_FALSE(m->realTimeUnsaved());  // closing asks nothing
 }
 
 // Every flush to disk is held while the run records for more than the flush interval, and at
