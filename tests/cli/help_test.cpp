@@ -45,7 +45,7 @@ TEST(UsageText, KeepsTheUsageLinesAndExitCodesScriptsKnow)
               "  slmeter log      (--port PATH | --demo) --store FILE.sqlite [--rate SECONDS] [--interval SECONDS] "
               "[--station ID] [--mqtt URL [--topic-prefix P] [--mqtt-user U --mqtt-password-file F] [--mqtt-ca FILE] "
               "[--ha-discovery]] [--retention-days N] [--config FILE]\n"
-              "  slmeter query    --store FILE.sqlite [--station ID] [--from TIME] [--to TIME] (--txt OUT.txt | --stats "
+              "  slmeter query    --store FILE.sqlite [--station ID] [--from TIME] [--to TIME] (--txt OUT.txt | --csv OUT.csv | --stats "
               "[--json] [--threshold DB] [--interval SECONDS])\n"
               "  slmeter help     [COMMAND]           describe a command and its options\n"
               "exit codes: 0 success, 2 usage, 3 meter or link problem, 4 file problem, 130 interrupted\n");
