@@ -115,8 +115,9 @@ void MainWindow::buildMenus()
     exportAction->setShortcut(QKeySequence("Ctrl+E"));
     exportAction->setIcon(QIcon(":/icons/export.svg"));
     connect(exportAction, &QAction::triggered, m, &MonitorWindow::exportToExcel);
-    connect(addCommand(file, "exportCsv", "Export CSV(&V)", "Export the data as CSV"), &QAction::triggered, m,
-            &MonitorWindow::exportCsv);
+    QAction* exportCsv = addCommand(file, "exportCsv", "Export CSV(&V)", "Export the data as CSV");
+    exportCsv->setShortcut(QKeySequence("Ctrl+Shift+E"));
+    connect(exportCsv, &QAction::triggered, m, &MonitorWindow::exportCsv);
     connect(addCommand(file, "exportGraphImage", "Export Graph Image(&I)...", "Save the graph as shown as a PNG or SVG image"),
             &QAction::triggered, m, &MonitorWindow::exportGraphImage);
     QAction* printGraph = addCommand(file, "printGraph", "Print Graph(&G)", "Print Graph");
