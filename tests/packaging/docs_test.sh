@@ -58,7 +58,7 @@ check "--demo --help --port --version " slmeter -
 check "--rate " slmeter record --r
 check "0.1 0.2 0.5 " slmeter record --rate 0.
 check "scripts " slmeter download --out-dir scrip
-check "tests/data/data_file_good.txt tests/data/data_file_good.xls " slmeter convert tests/data/data_file_go
+check "tests/data/data_file_good.csv tests/data/data_file_good.txt tests/data/data_file_good.xls " slmeter convert tests/data/data_file_go
 check "download " slmeter help dow
 check "" slmeter monitor --count ""
 check "damaged demo empty none " slmeter-sim --logger ""
