@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr int kSamples = 40000;
@@ -53,6 +55,41 @@ void BM_ParseDataFile(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(file.size()) * state.iterations());
 }
 BENCHMARK(BM_ParseDataFile)->Unit(benchmark::kMillisecond);
+
+// Inputs just under the 32 MB read limit: 30 MB of sample lines (about 900,000 samples), and
+// one line whose time field runs on for 30 MB after its seconds (refused at its first bad
+// character). Both must read in time linear in the size; peak_rss_mb is the process's peak
+// resident memory after the runs (the file itself is 30 MB of it).
+void BM_ParseDataFile30MB(benchmark::State& state)
+{
+    constexpr std::size_t kSize = 30u * 1024u * 1024u;
+    const bool longTimeField = state.range(0) == 1;
+    std::string file = slm::formatDataFile({});
+    if (longTimeField) {
+        file += "08-12-2026,14:05:09";
+        file.append(kSize, '9');
+        file += ", 62.40, dBA\r\n";
+    } else {
+        const std::string lines = slm::formatDataFile(fullTable().samples()).substr(file.size());
+        while (file.size() + lines.size() <= kSize)
+            file += lines;
+    }
+    std::size_t samples = 0;
+    for (auto _ : state) {
+        const slm::DataFileReadResult r = slm::parseDataFile(file);
+        if (r.ok() == longTimeField)
+            state.SkipWithError(longTimeField ? "the long time field was read" : "the file did not read");
+        samples = r.samples.size();
+        benchmark::DoNotOptimize(samples);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.SetBytesProcessed(static_cast<std::int64_t>(file.size()) * state.iterations());
+    state.counters["file_mb"] = static_cast<double>(file.size()) / (1024.0 * 1024.0);
+    state.counters["samples"] = static_cast<double>(samples);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_ParseDataFile30MB)->Arg(0)->Arg(1)->ArgNames({"long_time_field"})->Unit(benchmark::kMillisecond);
 
 void BM_FormatSpreadsheet(benchmark::State& state)
 {

@@ -9,7 +9,7 @@ namespace slm {
 
 std::string readSettingsFile(const QString& path)
 {
-    FileReadResult read = readFile(path.toStdString());
+    FileReadResult read = readFile(path.toStdString(), kMaxSettingsFileBytes);
     return read.ok() ? std::move(read.bytes) : std::string();
 }
 
@@ -20,7 +20,10 @@ bool writeSettingsFile(const QString& path, const std::string& text, QString* er
             *error = reason;
         return false;
     };
-    const QString folder = QFileInfo(path).absolutePath();
+    const QFileInfo target(path);  // a link is followed
+    if (target.exists() && !target.isFile())
+        return fail(QStringLiteral("Cannot write %1: not a regular file.").arg(path));
+    const QString folder = target.absolutePath();
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("Cannot create the folder %1.").arg(folder));
     const FileWriteResult written = writeFileAtomically(path.toStdString(), text);

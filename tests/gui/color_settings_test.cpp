@@ -1,5 +1,6 @@
 #include "gui/graph/color_settings_dialog.h"
 #include "gui/graph/color_settings_store.h"
+#include "gui/settings_file.h"
 
 #include "core/settings/graph_colors.h"
 
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+
+#include <sys/stat.h>
 
 namespace slm {
 namespace {
@@ -74,6 +77,31 @@ TEST(ColorSettingsStore, FailureIsReportedAndLeavesTheTargetAlone)
     EXPECT_FALSE(store.save(kCustom, &error));
     EXPECT_TRUE(QFileInfo(store.path()).isDir());
     EXPECT_EQ(store.load(), GraphColors{});
+}
+
+// What stands at the settings path may be anything: a pipe must not block the start (nor a
+// save), a link to /dev/zero must not fill memory, an oversized file is not settings. Each
+// gives the defaults at once, and saving over anything but a regular file is refused.
+TEST(ColorSettingsStore, ReadsOnlyARegularFileOfSettingsSize)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.ini");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString large = dir.filePath("large.ini");
+    writeAll(large, "[6471_LINECOLOR]\nGVALUE=7\n" + QByteArray(kMaxSettingsFileBytes, '\n'));
+
+    for (const QString& path : {fifo, zero, large}) {
+        const ColorSettingsStore store(path);
+        EXPECT_EQ(store.load(), GraphColors{}) << path.toStdString();
+    }
+    for (const QString& path : {fifo, zero}) {
+        QString error;
+        EXPECT_FALSE(ColorSettingsStore(path).save(kCustom, &error)) << path.toStdString();
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(zero).isSymLink());
 }
 
 TEST(ColorSettingsStore, DefaultPathIsInTheApplicationConfigFolder)

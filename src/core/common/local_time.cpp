@@ -46,18 +46,56 @@ std::string formatLoggerTime(const LocalTime& lt)
     return buf;
 }
 
-std::optional<LocalTime> parseTimeFields(const std::string& text)
+int daysInMonth(int year, int month)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+namespace {
+
+// Reads minDigits..maxDigits decimal digits at text[pos] into *value and moves pos past them.
+bool readDigits(std::string_view text, std::size_t& pos, int minDigits, int maxDigits, int* value)
+{
+    int n = 0;
+    int v = 0;
+    while (n < maxDigits && pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        v = v * 10 + (text[pos] - '0');
+        ++pos;
+        ++n;
+    }
+    *value = v;
+    return n >= minDigits;
+}
+
+bool readChar(std::string_view text, std::size_t& pos, char c)
+{
+    if (pos >= text.size() || text[pos] != c)
+        return false;
+    ++pos;
+    return true;
+}
+
+}  // namespace
+
+std::optional<LocalTime> parseTimeFields(std::string_view text)
 {
     LocalTime lt;
-    if (std::sscanf(text.c_str(), "%d-%d-%d,%d:%d:%d", &lt.day, &lt.month, &lt.year, &lt.hour, &lt.minute, &lt.second) != 6)
-        return std::nullopt;
-    if (lt.year < 1900 || lt.month < 1 || lt.month > 12 || lt.day < 1 || lt.day > 31 || lt.hour < 0 || lt.hour > 23
-        || lt.minute < 0 || lt.minute > 59 || lt.second < 0 || lt.second > 59)
+    std::size_t pos = 0;
+    const bool shaped = readDigits(text, pos, 1, 2, &lt.day) && readChar(text, pos, '-')
+                     && readDigits(text, pos, 1, 2, &lt.month) && readChar(text, pos, '-')
+                     && readDigits(text, pos, 4, 4, &lt.year) && readChar(text, pos, ',')
+                     && readDigits(text, pos, 1, 2, &lt.hour) && readChar(text, pos, ':')
+                     && readDigits(text, pos, 2, 2, &lt.minute) && readChar(text, pos, ':')
+                     && readDigits(text, pos, 2, 2, &lt.second) && pos == text.size();
+    if (!shaped || lt.year < 1900 || lt.month < 1 || lt.month > 12 || lt.day < 1
+        || lt.day > daysInMonth(lt.year, lt.month) || lt.hour > 23 || lt.minute > 59 || lt.second > 59)
         return std::nullopt;
     return lt;
 }
 
-std::optional<WallSeconds> parseTimeText(const std::string& text)
+std::optional<WallSeconds> parseTimeText(std::string_view text)
 {
     const auto lt = parseTimeFields(text);
     if (!lt)

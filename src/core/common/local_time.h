@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace slm {
 
@@ -39,14 +40,19 @@ std::string formatSampleTime(const LocalTime& lt);
 // "%.2d-%.2d-%d,%d:%.2d:%.2d": the time text of logger samples (hour without leading zero).
 std::string formatLoggerTime(const LocalTime& lt);
 
-// Reads "%d-%d-%d,%d:%d:%d" (day, month, year, hour, minute, second) the way sscanf does
-// (leading blanks allowed, trailing text ignored) and converts it to wall time. nullopt when
-// the text does not have that form, year < 1900, month outside 1..12, day outside 1..31,
-// hour outside 0..23, minute or second outside 0..59, or the calendar conversion fails.
-std::optional<WallSeconds> parseTimeText(const std::string& text);
+// Reads a time text, exactly D-M-YYYY,h:mm:ss: day and month of 1 or 2 digits, a 4-digit year
+// from 1900, hour of 1 or 2 digits 0..23, minute and second of 2 digits 0..59; no blanks, signs
+// or anything else, before or after. The date must exist on the calendar (no 31-02, 29-02 only
+// in a leap year). Then converts it to wall time. nullopt when the text is not such a time
+// text or the calendar conversion fails. Time: linear in the text's length, stopping at the
+// first character that cannot belong.
+std::optional<WallSeconds> parseTimeText(std::string_view text);
 
 // The same check without the conversion: the six fields when the text is a valid time text.
-std::optional<LocalTime> parseTimeFields(const std::string& text);
+std::optional<LocalTime> parseTimeFields(std::string_view text);
+
+// Days in a month of the Gregorian calendar (month 1..12).
+int daysInMonth(int year, int month);
 
 // "%d-%d-%d %d-%d" + extension: year, month, day, hour, minute without leading zeros
 // (the default name proposed for saved and exported files, e.g. "2026-12-8 4-30.txt").

@@ -152,11 +152,9 @@ std::optional<Sample> rowSample(const std::vector<std::string>& f, std::string& 
         reason = quotedForMessage(f[0]) + " is not a valid time (ISO 8601, e.g. 2026-12-08T14:05:09+01:00).";
         return std::nullopt;
     }
-    const auto level = parseNumber(f[1]);
-    if (!level) {
-        reason = quotedForMessage(f[1]) + " is not a valid level.";
+    const auto level = parseLevelField(f[1], &reason);
+    if (!level)
         return std::nullopt;
-    }
     if (f[2] != "dBA" && f[2] != "dBC") {
         reason = quotedForMessage(f[2]) + " is not a unit (dBA or dBC).";
         return std::nullopt;

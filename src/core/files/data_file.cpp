@@ -38,6 +38,20 @@ std::string quotedForMessage(std::string_view text)
     return out;
 }
 
+std::optional<double> parseLevelField(std::string_view text, std::string* reason)
+{
+    const std::optional<double> level = parseNumber(text);
+    if (!level) {
+        *reason = quotedForMessage(text) + " is not a valid level.";
+        return std::nullopt;
+    }
+    if (*level < kLowestLevelDb || *level > kHighestLevelDb) {
+        *reason = quotedForMessage(text) + " is not a level from 0 to 200 dB.";
+        return std::nullopt;
+    }
+    return level;
+}
+
 DataFileReadResult badLineResult(int lineNumber, std::string reason)
 {
     DataFileReadResult r;
@@ -146,13 +160,13 @@ DataFileReadResult parseDataFile(std::string_view bytes)
         const LineFields f = splitSampleLine(line);
         if (!f.hasTwoCommas)
             return badLineResult(lineNumber, quotedForMessage(line) + " is not a sample line (time, level, unit).");
-        std::string timeText(f.timeText);
-        if (timeText.find('\0') != std::string::npos || !parseTimeFields(timeText))
+        if (!parseTimeFields(f.timeText))
             return badLineResult(lineNumber, quotedForMessage(f.timeText) + " is not a valid time (day-month-year,hour:minute:second).");
-        const std::optional<double> level = parseNumber(f.levelText);
+        std::string reason;
+        const std::optional<double> level = parseLevelField(f.levelText, &reason);
         if (!level)
-            return badLineResult(lineNumber, quotedForMessage(f.levelText) + " is not a valid level.");
-        samples.push_back(Sample{*level, std::move(timeText), std::string(f.unit), 0, rate});
+            return badLineResult(lineNumber, std::move(reason));
+        samples.push_back(Sample{*level, std::string(f.timeText), std::string(f.unit), 0, rate});
     }
 
     DataFileReadResult r;

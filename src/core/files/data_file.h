@@ -3,6 +3,7 @@
 #include "core/samples/sample.h"
 #include "core/samples/sample_table.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,14 +54,24 @@ struct DataFileReadResult {
 // as \xNN, cut after 48 characters, so that a message never carries control sequences.
 std::string quotedForMessage(std::string_view text);
 
+// Sound levels a sample file may hold, in dB: no meter measures outside them.
+inline constexpr double kLowestLevelDb = 0.0;
+inline constexpr double kHighestLevelDb = 200.0;
+
+// The level of a sample line's level field (a whole number, see parseNumber, from
+// kLowestLevelDb to kHighestLevelDb), or nullopt with *reason set to the message naming the
+// field ("\"x\" is not a valid level." or "\"x\" is not a level from 0 to 200 dB.").
+std::optional<double> parseLevelField(std::string_view text, std::string* reason);
+
 // A BadLine result: errorLine lineNumber, error "Line N: " + reason.
 DataFileReadResult badLineResult(int lineNumber, std::string reason);
 
 // Reads a whole file's bytes. Lines end at LF; a CR before the LF is dropped, so CR LF and
 // LF-only files read the same. Reading stops at the first empty line. Each sample line is
 // split at its second comma: the time text is everything before it and must be a valid
-// "%d-%d-%d,%d:%d:%d" time (calendar ranges); the level is the text up to the next comma
-// and must be a whole number; the unit is the line's last four characters less one
+// time text as parseTimeFields reads it (exactly D-M-YYYY,h:mm:ss on the calendar, nothing
+// else; a longer field is refused without being copied); the level is the text up to the
+// next comma and must be a level as parseLevelField reads it; the unit is the line's last four characters less one
 // leading blank. Nothing is returned unless the whole file reads.
 DataFileReadResult parseDataFile(std::string_view bytes);
 

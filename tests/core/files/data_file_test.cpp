@@ -141,6 +141,26 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"HourOutOfRange", kHeader + "08-12-2026,24:05:09, 62.40, dBA\r\n", Status::BadLine, 0, 2},
         ParseCase{"TimeMissingSecond", kHeader + "08-12-2026,14:05, 62.40, dBA\r\n", Status::BadLine, 0, 2},
         ParseCase{"TimeWithNulByte", kHeader + std::string("08-12-2026,14:05:09\0x, 62.40, dBA\r\n", 35), Status::BadLine, 0, 2},
+        // The time field is exactly D-M-YYYY,h:mm:ss on the calendar, nothing before or after.
+        ParseCase{"ShortestTimeFields", kHeader + "8-2-2026,4:05:09, 62.40, dBA\r\n", Status::Ok, 1, 0},
+        ParseCase{"LeapDay", kHeader + "29-02-2024,14:05:09, 62.40, dBA\r\n", Status::Ok, 1, 0},
+        ParseCase{"NoLeapDay", kHeader + "29-02-2026,14:05:09, 62.40, dBA\r\n", Status::BadLine, 0, 2},
+        ParseCase{"DayNotInTheMonth", kHeader + kLine + "31-04-2026,14:05:09, 62.40, dBA\r\n", Status::BadLine, 0, 3},
+        ParseCase{"TextAfterTheSeconds", kHeader + "08-12-2026,14:05:09" + std::string(4096, 'x') + ", 62.40, dBA\r\n",
+                  Status::BadLine, 0, 2},
+        ParseCase{"BlankAfterTheSeconds", kHeader + "08-12-2026,14:05:09 , 62.40, dBA\r\n", Status::BadLine, 0, 2},
+        ParseCase{"BlankBeforeTheDay", kHeader + " 08-12-2026,14:05:09, 62.40, dBA\r\n", Status::BadLine, 0, 2},
+        ParseCase{"SignedField", kHeader + "08-+1-2026,14:05:09, 62.40, dBA\r\n", Status::BadLine, 0, 2},
+        ParseCase{"TwoDigitYear", kHeader + "08-12-26,14:05:09, 62.40, dBA\r\n", Status::BadLine, 0, 2},
+        ParseCase{"ThreeDigitDay", kHeader + "008-12-2026,14:05:09, 62.40, dBA\r\n", Status::BadLine, 0, 2},
+        ParseCase{"OneDigitMinute", kHeader + "08-12-2026,14:5:09, 62.40, dBA\r\n", Status::BadLine, 0, 2},
+        ParseCase{"SecondOutOfRange", kHeader + "08-12-2026,14:05:60, 62.40, dBA\r\n", Status::BadLine, 0, 2},
+        // Levels from 0 to 200 dB; no meter measures outside them.
+        ParseCase{"LevelsAtTheLimits", kHeader + "08-12-2026,14:05:09,  0.00, dBA\r\n08-12-2026,14:05:10,200.00, dBA\r\n",
+                  Status::Ok, 2, 0},
+        ParseCase{"LevelBelowZero", kHeader + "08-12-2026,14:05:09, -0.01, dBA\r\n", Status::BadLine, 0, 2},
+        ParseCase{"LevelAbove200", kHeader + kLine + "08-12-2026,14:05:09, 200.01, dBA\r\n", Status::BadLine, 0, 3},
+        ParseCase{"LevelHuge", kHeader + "08-12-2026,14:05:09, 1.7e308, dBA\r\n", Status::BadLine, 0, 2},
         ParseCase{"LevelNotANumber", kHeader + "08-12-2026,14:05:09, loud, dBA\r\n", Status::BadLine, 0, 2},
         ParseCase{"LevelEmpty", kHeader + "08-12-2026,14:05:09,, dBA\r\n", Status::BadLine, 0, 2},
         ParseCase{"LevelWithTrailingText", kHeader + "08-12-2026,14:05:09, 62.40 dB, dBA\r\n", Status::BadLine, 0, 2},
@@ -205,6 +225,8 @@ TEST(ParseDataFile, ErrorNamesTheLineAndTheTextWithoutControlCharacters)
 
     const DataFileReadResult level = parseDataFile(kHeader + "08-12-2026,14:05:09, 6x, dBA\r\n");
     EXPECT_EQ(level.error, "Line 2: \" 6x\" is not a valid level.");
+    const DataFileReadResult loud = parseDataFile(kHeader + "08-12-2026,14:05:09, 1.7e308, dBA\r\n");
+    EXPECT_EQ(loud.error, "Line 2: \" 1.7e308\" is not a level from 0 to 200 dB.");
 }
 
 TEST(DefaultFileName, UsesLocalTimeWithoutLeadingZeros)

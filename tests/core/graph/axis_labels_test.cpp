@@ -85,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         // Texts in range are shown without parsing; the first label that needs a parse fails.
         TimeCase{"MalformedTexts", textTable(10, "garbage"), {"garbage", "garbage", "garbage"}, true},
-        TimeCase{"MalformedReference", textTable(1, "08-12-2026,25:00:00"), {"25:00:00"}, true}),
+        TimeCase{"MalformedReference", textTable(1, "08-12-2026,25:00:00"), {"25:00:00"}, true},
+        // Read as data files are: nothing after the seconds, and a date on the calendar.
+        TimeCase{"ReferenceWithTextAfterTheSeconds", textTable(1, "08-12-2026,12:00:00 pm"), {"12:00:00 pm"}, true},
+        TimeCase{"ReferenceNotOnTheCalendar", textTable(1, "31-02-2026,12:00:00"), {"12:00:00"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TimeLabelsPlacement, LabelsSitOnTheSixTicks)
