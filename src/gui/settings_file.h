@@ -18,8 +18,8 @@ std::string readSettingsFile(const QString& path);
 
 // Replaces the settings file with text atomically (io/file_io.h), creating its folder when
 // missing. Only a regular file (or none yet) is written: a pipe, device or folder there is
-// refused at once, never waited on. On failure the file is left as it was and false is returned with the reason, naming
-// the file or folder, in *error.
+// refused at once, never waited on. On failure the file is left as it was and false is
+// returned with the reason, naming the file or folder, in *error.
 bool writeSettingsFile(const QString& path, const std::string& text, QString* error = nullptr);
 
 }  // namespace slm

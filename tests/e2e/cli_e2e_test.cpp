@@ -259,6 +259,32 @@ TEST(CliEndToEnd, RecordWritesCsvWithMillisecondTimes)
     }
 }
 
+// Every recorded line holds the level the meter sent, however its frames are cut into pieces:
+// no tick records before the first frame is decoded (the reading's initial values never reach
+// the file).
+TEST(CliEndToEnd, RecordHoldsOnlyLevelsTheMeterSent)
+{
+    const std::vector<std::vector<std::string>> chunkings = {
+        {},
+        {"--chunks"},
+        {"--chunks", "--chunk-gap", "300", "--seed", "5"},
+        {"--chunks", "--garbage", "--seed", "9"},
+    };
+    for (const auto& chunking : chunkings) {
+        std::vector<std::string> simArgs{"--level", "80", "--rate", "2"};
+        simArgs.insert(simArgs.end(), chunking.begin(), chunking.end());
+        Simulator sim(simArgs);
+        ASSERT_FALSE(sim.path().empty());
+        TempDir dir;
+        Process record(binary("slmeter"), {"record", "--port", sim.path(), "--rate", "0.1", "--count", "5", "--out", dir.file("r.txt")});
+        ASSERT_EQ(record.wait(30s), 0) << chunking.size() << ": " << record.err();
+        const auto rows = lines(readWholeFile(dir.file("r.txt")));
+        ASSERT_EQ(rows.size(), 6u);
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i].substr(19), ", 80.00, dBA\r") << "chunking " << chunking.size() << ", line " << i + 1;
+    }
+}
+
 // The outputs are checked before any sampling: a run of 40,000 samples at 0.1 s would last over an
 // hour, so only a check made before it ends the command at once. Nothing is left behind.
 TEST(CliEndToEnd, RecordRefusesOutputsItCouldNotWriteBeforeTheRun)

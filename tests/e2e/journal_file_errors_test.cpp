@@ -141,8 +141,13 @@ TEST_F(FileErrors, FullDiskAndReadOnlyFolderKeepTheEarlierFileAndSayWhichFile)
             EXPECT_NE(out.find(message), std::string::npos) << out;
             EXPECT_NE(out.find("|" + entries + "|" + kEarlier), std::string::npos) << out;
 
-            if (std::string(c.name) == "record") {
-                // The samples are still in the journal, which the message names.
+            if (std::string(c.name) == "record" && readOnly) {
+                // Refused by the check before the run: nothing was sampled, so no journal.
+                EXPECT_TRUE(entriesOf(journals.path()).empty());
+                EXPECT_EQ(out.find("samples recorded"), std::string::npos) << out;
+            } else if (std::string(c.name) == "record") {
+                // A full disk still lets the check make its empty temporary file, so the run
+                // records; the samples are still in the journal, which the message names.
                 const std::set<std::string> left = entriesOf(journals.path());
                 ASSERT_EQ(left.size(), 1u);
                 const std::string journal = journals.file(*left.begin());
