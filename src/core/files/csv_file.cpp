@@ -31,13 +31,20 @@ void appendField(std::string& out, std::string_view field)
     out += '"';
 }
 
+// The wall time of a sample without one is its time text's fields as written, with the
+// zone's offset at that time: even a time text that the zone skips (the hour that daylight
+// saving jumps over) reads back to the same text.
 std::string csvTime(const Sample& s)
 {
     if (s.wallTime)
         return formatIsoTime(s.wallTime->timeMs, s.wallTime->utcOffsetS, true);
-    if (const auto clock = sampleWallTime(s))
-        return formatIsoTime(clock->timeMs, clock->utcOffsetS, false);
-    return s.timeText;
+    const auto fields = parseTimeFields(s.timeText);
+    const auto wall = sampleWallTime(s);
+    if (!fields || !wall)
+        return s.timeText;
+    const std::int64_t localSeconds = daysFromCivil(fields->year, fields->month, fields->day) * 86400
+                                      + fields->hour * 3600 + fields->minute * 60 + fields->second;
+    return formatIsoTime((localSeconds - wall->utcOffsetS) * 1000, wall->utcOffsetS, false);
 }
 
 // Reads RFC 4180 rows from bytes, tracking the line each row starts on.

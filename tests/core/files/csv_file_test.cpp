@@ -72,6 +72,24 @@ TEST_F(CsvFileTest, ReadingWhatWasWrittenGivesTheSameTable)
     EXPECT_DOUBLE_EQ(r.sampleRate, 0.1);
 }
 
+// Time texts around the changes of daylight saving in Berlin: the hour skipped in March and the
+// hour that repeats in October keep their text.
+TEST_F(CsvFileTest, TimeTextsWhereTheClockChangesReadBackUnchanged)
+{
+    const std::vector<Sample> samples{
+        {50.0, "29-03-2026,01:59:59", "dBA", 0, 1.0},
+        {50.0, "29-03-2026,02:30:00", "dBA", 0, 1.0},  // does not exist on the local clock
+        {50.0, "29-03-2026,03:00:00", "dBA", 0, 1.0},
+        {50.0, "25-10-2026,02:30:00", "dBA", 0, 1.0},  // exists twice
+    };
+    const std::string csv = formatCsvFile(samples);
+    EXPECT_NE(csv.find("\r\n2026-03-29T01:59:59+01:00,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n2026-03-29T03:00:00+02:00,"), std::string::npos) << csv;
+    const DataFileReadResult r = readSampleFile(csv);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.samples, SampleTable(samples));
+}
+
 TEST_F(CsvFileTest, ReadsQuotedFieldsBomAndLfOnlyLines)
 {
     const std::string bytes = "\xEF\xBB\xBFtime,level,unit,rate\n"
