@@ -96,6 +96,7 @@ protected:
         o.simulator.framesPerSecond = 20;
         o.simulator.loggerGroups = std::move(groups);
         o.simulator.requestsBeforeAnswer = requestsBeforeAnswer;
+        o.simulator.damagedLogger = damagedLogger;
         o.fileDialogs.saveFileName = [this](QWidget*, const QString&, const QString&, const QString&) { return m_savePath; };
         o.fileDialogs.openFileName = [this](QWidget*, const QString&, const QString&) { return m_openPath; };
         window = std::make_unique<MainWindow>(std::move(o));
@@ -108,6 +109,8 @@ protected:
 
     MeterSimulator& sim() { return *monitor->simulator(); }
     DataLoggerWindow* logger() { return monitor->loggerWindow(); }
+
+    bool damagedLogger = false;  // the simulator's worn logger memory (set before start())
 
     std::vector<QStringList> listRows()
     {
@@ -201,6 +204,18 @@ TEST_F(DataLoggerWindowTest, DownloadListsTheGroupsAndADoubleClickShowsOne)
     doubleClickAt(QPoint(last.center().x(), last.bottom() + 30));
     EXPECT_EQ(st->count(), "2");
     EXPECT_EQ(logger()->graphPanel()->graph()->table().size(), 2u);
+}
+
+// A reading before the first group header and one that is not decimal: the status bar says so
+// with their reasons and counts, and keeps saying it.
+TEST_F(DataLoggerWindowTest, SkippedReadingsAreReportedWithTheirReasons)
+{
+    damagedLogger = true;
+    start();
+    window->action("dataLogger")->trigger();
+    ASSERT_NE(logger(), nullptr);
+    EXPECT_EQ(window->messageText(), "2 logger readings were skipped: 1 before the first group header, 1 not decimal");
+    EXPECT_EQ(listRows().front().last(), "2");  // the first group keeps its two good readings
 }
 
 TEST_F(DataLoggerWindowTest, MeterThatNeedsTheRequestTwiceStillDownloads)
