@@ -2,15 +2,19 @@
 // costs while it only watches the meter: the desktop program's main window on the offscreen
 // platform, fed by the simulated meter.
 //   latency: from the moment a frame's last byte is written to the pseudo-terminal to the end
-//            of the first panel paint after it (median and 99th percentile, microseconds);
+//            of the first panel paint after it (median and 99th percentile, microseconds),
+//            while only monitoring and while a run records (the panel then shares the
+//            window's repaints with the graph and the read-outs);
 //   idle CPU: the process's CPU time over wall time while it monitors a meter sending 10 frames
 //            per second (the meter runs as a separate slmeter-sim process so its work is not
 //            counted).
 #include "gui/main_window.h"
 #include "gui/meter/meter_panel.h"
+#include "gui/run/readouts.h"
 #include "link/port_lister.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -123,6 +127,11 @@ void FrameToPanelLatency(benchmark::State& state)
         PaintWatcher watcher(stamps, *window.monitor()->meterPanel());
         window.monitor()->meterPanel()->installEventFilter(&watcher);
         window.monitor()->startDemo();
+        if (state.range(1) != 0) {  // recording every 0.1 s: each sample repaints the graph and read-outs
+            runEventLoop(1000);
+            window.monitor()->statistics()->rateCombo()->setCurrentIndex(0);
+            window.monitor()->run();
+        }
 
         runEventLoop(static_cast<int>(state.range(0)) * 1000);
         window.monitor()->meterPanel()->removeEventFilter(&watcher);
@@ -151,7 +160,8 @@ void FrameToPanelLatency(benchmark::State& state)
     state.counters["p99_us"] = percentile(latencies, 0.99);
     state.counters["max_us"] = latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
 }
-BENCHMARK(FrameToPanelLatency)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);
+// Args: seconds measured, and 1 to record a run at 0.1 s meanwhile (0: only monitoring).
+BENCHMARK(FrameToPanelLatency)->Args({20, 0})->Args({20, 1})->Iterations(1)->Unit(benchmark::kSecond);
 
 double cpuSeconds()
 {

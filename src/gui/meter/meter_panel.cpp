@@ -63,8 +63,10 @@ void MeterPanel::setReading(const LiveReading& reading)
         return;
     m_display = std::move(display);
     m_composedValid = false;
-    if (m_linkAlive)
-        update(toQRect(kDisplayUpdateRect));
+    // Painted now rather than at the window's next repaint, which may also have to redraw the
+    // graph and the read-outs of a recording run: the digits go on screen with their frame.
+    if (m_linkAlive && isVisible())
+        repaint(toQRect(kDisplayUpdateRect));
 }
 
 void MeterPanel::setLinkAlive(bool alive)
