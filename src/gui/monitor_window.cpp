@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -620,23 +621,38 @@ bool MonitorWindow::offerRecovery()
 {
     if (running() || !session().realTimeTable().empty() || m_journal->isOpen())
         return false;
-    std::vector<LeftJournal> left = claimLeftJournals(m_journal->folder().toStdString());
+    std::vector<std::string> setAside;
+    std::vector<LeftJournal> left = claimLeftJournals(m_journal->folder().toStdString(), &setAside);
+    if (!setAside.empty()) {
+        QStringList paths;
+        for (const std::string& path : setAside)
+            paths << QString::fromStdString(path);
+        emit lastingMessage(QString("A recovery journal no run could have written was set aside: %1").arg(paths.join(", ")));
+    }
     for (LeftJournal& journal : left) {
-        const JournalReadResult& content = journal.content();
-        QString text = QString("Recover the unsaved run of %1 with %2 samples?")
-                           .arg(QString::fromStdString(content.header.startTime))
-                           .arg(content.samples.size());
-        if (content.damagedRecords > 0)
-            text += QString("\n(%1 damaged records in %2 could not be read.)")
-                        .arg(content.damagedRecords)
-                        .arg(QString::fromStdString(journal.path()));
+        // Asked from the header alone; the file is read in full only for Yes. Its texts are
+        // anyone's: shown as plain text.
+        const QString text = QString("Recover the unsaved run of %1 with %2 samples?")
+                                 .arg(QString::fromStdString(journal.header().header.startTime))
+                                 .arg(journal.recordLines());
         QMessageBox box(QMessageBox::Question, "Tip", text, QMessageBox::Yes | QMessageBox::No, this);
+        box.setTextFormat(Qt::PlainText);
         box.setDefaultButton(QMessageBox::Yes);
         // Closing the question decides nothing: the journal is offered again at the next start.
         QPushButton* later = box.addButton("Later", QMessageBox::RejectRole);
         box.setEscapeButton(later);
         box.exec();
         if (box.clickedButton() == box.button(QMessageBox::Yes)) {
+            const JournalReadResult& content = journal.content();
+            if (content.samples.empty()) {
+                emit lastingMessage(QString("The recovery journal %1 holds no readable sample.")
+                                       .arg(QString::fromStdString(journal.path())));
+                continue;
+            }
+            if (content.damagedRecords > 0)
+                emit lastingMessage(QString("%1 damaged records in %2 could not be read.")
+                                       .arg(content.damagedRecords)
+                                       .arg(QString::fromStdString(journal.path())));
             restoreRealTimeData(content.samples);
             // The restored run is still unsaved: its journal now belongs to this window.
             m_journal->adopt(std::move(journal));

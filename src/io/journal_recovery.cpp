@@ -1,6 +1,9 @@
 #include "io/journal_recovery.h"
 
+#include "io/file_io.h"
 #include "io/journal_files.h"
+
+#include "core/run/run_control.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -14,8 +17,8 @@ using namespace journal_files;
 
 namespace {
 
-// Far above a full run (40,000 records are about 2.5 MB); anything larger is not ours.
-constexpr std::size_t kMaxJournalBytes = 64u * 1024u * 1024u;
+// The header line is read from this much of the file's start; a longer one is not ours.
+constexpr std::size_t kHeaderReadBytes = 4096;
 
 std::vector<std::string> namesIn(const std::string& folder)
 {
@@ -55,12 +58,10 @@ int openAndLock(const std::string& path)
     return fd;
 }
 
-std::optional<std::string> readAll(int fd)
+// Up to maxBytes from the file's start (all of it when smaller). nullopt on a read error.
+std::optional<std::string> readStart(int fd, std::size_t maxBytes)
 {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || static_cast<unsigned long long>(st.st_size) > kMaxJournalBytes)
-        return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::string bytes(maxBytes, '\0');
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const ssize_t n = ::pread(fd, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
@@ -77,15 +78,52 @@ std::optional<std::string> readAll(int fd)
     return bytes;
 }
 
+// The number of line ends in the file from offset on, read in blocks and not kept; stops
+// counting past limit. nullopt on a read error.
+std::optional<long> countLines(int fd, std::size_t offset, long limit)
+{
+    std::string block(64 * 1024, '\0');
+    long lines = 0;
+    auto at = static_cast<off_t>(offset);
+    while (lines <= limit) {
+        const ssize_t n = ::pread(fd, block.data(), block.size(), at);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        lines += static_cast<long>(std::count(block.begin(), block.begin() + n, '\n'));
+        at += n;
+    }
+    return lines;
+}
+
+// Renames a journal that no run could have written out of the way; its new path, or the old
+// one when it cannot be renamed (it stays locked out by nothing, but is offered no more this
+// time either).
+std::string setJournalAside(const std::string& path)
+{
+    std::string target = path + std::string(kSetAsideSuffix);
+    for (int n = 2; ::access(target.c_str(), F_OK) == 0 && n < 100; ++n)
+        target = path + "." + std::to_string(n) + std::string(kSetAsideSuffix);
+    return ::rename(path.c_str(), target.c_str()) == 0 ? target : path;
+}
+
 }  // namespace
 
-LeftJournal::LeftJournal(int fd, std::string path, JournalReadResult content)
-    : m_fd(fd), m_path(std::move(path)), m_content(std::move(content))
+LeftJournal::LeftJournal(int fd, std::string path, JournalReadResult header, long recordLines)
+    : m_fd(fd), m_path(std::move(path)), m_header(std::move(header)), m_recordLines(recordLines)
 {
 }
 
 LeftJournal::LeftJournal(LeftJournal&& other) noexcept
-    : m_fd(other.m_fd), m_path(std::move(other.m_path)), m_content(std::move(other.m_content))
+    : m_fd(other.m_fd),
+      m_path(std::move(other.m_path)),
+      m_header(std::move(other.m_header)),
+      m_recordLines(other.m_recordLines),
+      m_content(std::move(other.m_content))
 {
     other.m_fd = -1;
 }
@@ -97,6 +135,8 @@ LeftJournal& LeftJournal::operator=(LeftJournal&& other) noexcept
         m_fd = other.m_fd;
         other.m_fd = -1;
         m_path = std::move(other.m_path);
+        m_header = std::move(other.m_header);
+        m_recordLines = other.m_recordLines;
         m_content = std::move(other.m_content);
     }
     return *this;
@@ -114,6 +154,20 @@ void LeftJournal::release()
     m_fd = -1;
 }
 
+const JournalReadResult& LeftJournal::content()
+{
+    if (!m_content) {
+        struct stat st {};
+        std::optional<std::string> bytes;
+        if (m_fd >= 0 && ::fstat(m_fd, &st) == 0 && static_cast<unsigned long long>(st.st_size) <= kMaxReadBytes)
+            bytes = readStart(m_fd, static_cast<std::size_t>(st.st_size));
+        m_content = bytes ? readJournal(*bytes) : JournalReadResult{};
+        if (!bytes)
+            m_content->status = JournalReadResult::Status::NotAJournal;
+    }
+    return *m_content;
+}
+
 bool LeftJournal::discard(std::string* error)
 {
     bool ok = true;
@@ -128,7 +182,7 @@ bool LeftJournal::discard(std::string* error)
     return ok;
 }
 
-std::vector<LeftJournal> claimLeftJournals(const std::string& folder)
+std::vector<LeftJournal> claimLeftJournals(const std::string& folder, std::vector<std::string>* setAside)
 {
     std::vector<LeftJournal> found;
     const std::string creatingSuffix = std::string(kJournalExtension) + std::string(kCreatingSuffix);
@@ -150,17 +204,42 @@ std::vector<LeftJournal> claimLeftJournals(const std::string& folder)
         const int fd = openAndLock(path);
         if (fd < 0)
             continue;
-        const std::optional<std::string> bytes = readAll(fd);
-        JournalReadResult content = bytes ? readJournal(*bytes) : JournalReadResult{};
-        const bool nothingRecorded = bytes
-            && (content.status == JournalReadResult::Status::Empty || (content.ok() && content.samples.empty()));
-        if (nothingRecorded)
-            ::unlink(path.c_str());
-        if (!bytes || !content.ok() || content.samples.empty()) {
+        struct stat st {};
+        const std::optional<std::string> start = ::fstat(fd, &st) == 0 ? readStart(fd, kHeaderReadBytes) : std::nullopt;
+        JournalReadResult header = start ? readJournalHeader(*start) : JournalReadResult{};
+        // A header line still being written is all the file holds; a longer one is not ours.
+        const bool beingCreated = start && header.status == JournalReadResult::Status::Empty
+                               && static_cast<unsigned long long>(st.st_size) == start->size();
+        if (!start || !(header.ok() || beingCreated)) {
+            ::close(fd);  // unreadable, not a journal or of another version: not ours to touch
+            continue;
+        }
+        if (header.headerDamaged) {
+            // The question names the run by its first record instead, read from the same start.
+            const std::size_t lastLf = start->rfind('\n');
+            header.header = readJournal(std::string_view(*start).substr(0, lastLf + 1)).header;
+        }
+        const bool tooLarge = static_cast<unsigned long long>(st.st_size) > kMaxReadBytes;
+        const std::optional<long> lines = header.ok() && !tooLarge
+            ? countLines(fd, header.validBytes, RunControl::kMaxGroupNumber)
+            : std::optional<long>(0);
+        if (tooLarge || (lines && *lines > RunControl::kMaxGroupNumber)) {
+            const std::string aside = setJournalAside(path);
+            if (setAside)
+                setAside->push_back(aside);
             ::close(fd);
             continue;
         }
-        found.push_back(LeftJournal(fd, path, std::move(content)));
+        if (!lines) {
+            ::close(fd);
+            continue;
+        }
+        if (*lines == 0) {
+            ::unlink(path.c_str());  // nothing was recorded
+            ::close(fd);
+            continue;
+        }
+        found.push_back(LeftJournal(fd, path, std::move(header), *lines));
     }
     return found;
 }

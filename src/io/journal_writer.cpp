@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -252,6 +253,7 @@ void JournalWriter::pump(SteadyMs now, bool force)
 
 bool JournalWriter::adopt(LeftJournal&& left, SteadyMs now)
 {
+    const JournalReadResult& content = left.content();  // where the sound records end
     close();
     if (!m_sync)
         m_sync = std::make_unique<BackgroundSync>();
@@ -261,10 +263,11 @@ bool JournalWriter::adopt(LeftJournal&& left, SteadyMs now)
     m_path = left.m_path;
     const std::size_t slash = m_path.rfind('/');
     m_folder = slash == std::string::npos ? "." : slash == 0 ? "/" : m_path.substr(0, slash);
-    m_recordsInFile = static_cast<long>(left.m_content.samples.size());
+    m_recordsInFile = static_cast<long>(content.samples.size());
     m_lastSync = now;
     m_lastPoll = now;
-    const auto valid = static_cast<long long>(left.m_content.validBytes);
+    // A file that could no longer be read is kept as it is: appends follow what it holds.
+    const auto valid = content.ok() ? static_cast<long long>(content.validBytes) : std::numeric_limits<long long>::max();
     struct stat st {};
     m_fileBytes = ::fstat(m_fd, &st) == 0 ? static_cast<long long>(st.st_size) : valid;
     if (m_fileBytes > valid) {

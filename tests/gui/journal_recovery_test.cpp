@@ -5,6 +5,7 @@
 
 #include "core/files/journal.h"
 #include "core/files/sample_file.h"
+#include "core/run/run_control.h"
 #include "gui/graph/graph_panel.h"
 #include "gui/graph/graph_widget.h"
 #include "gui/run/readouts.h"
@@ -18,8 +19,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,8 +44,10 @@ public:
 };
 
 // Answers every modal message box that shows while act() runs with button (a button the box
-// lacks closes it as Escape does); returns the texts of the boxes in order.
-QStringList answering(QMessageBox::StandardButton button, const std::function<void()>& act)
+// lacks closes it as Escape does); returns the texts of the boxes in order, and their text
+// formats in *formats.
+QStringList answering(QMessageBox::StandardButton button, const std::function<void()>& act,
+                      QList<Qt::TextFormat>* formats = nullptr)
 {
     QStringList texts;
     QTimer timer;
@@ -52,6 +57,8 @@ QStringList answering(QMessageBox::StandardButton button, const std::function<vo
         if (!box)
             return;
         texts << box->text();
+        if (formats)
+            *formats << box->textFormat();
         if (QAbstractButton* b = box->button(button))
             b->click();
         else
@@ -297,6 +304,39 @@ TEST_F(JournalRecoveryTest, NoRemovesTheJournalAndClosingTheQuestionKeepsIt)
     EXPECT_FALSE(restored);
     EXPECT_TRUE(m->session().realTimeTable().empty());
     EXPECT_TRUE(journalFiles().isEmpty());
+}
+
+// Journals are anyone's files: the question shows a placed start time as the text it is, and
+// a journal no run could have written (more records than a run's samples) is set aside, said
+// once in the status bar, and never offered.
+TEST_F(JournalRecoveryTest, PlacedJournalsAreShownAsPlainTextOrSetAside)
+{
+    const std::string record = formatJournalRecord(Sample{61.5, "08-12-2026,04:05:10", "dBA", 0, 0.1});
+    std::string overfull = formatJournalHeader({"08-12-2026,04:05:09", 0.1});
+    for (int i = 0; i <= RunControl::kMaxGroupNumber; ++i)
+        overfull += record;
+    const auto put = [&](const QString& name, const std::string& bytes) {
+        QFile f(journals.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    };
+    put("run-1.journal", formatJournalHeader({"<b>08-12-2026</b>,<i>04:05:09</i>", 0.1}) + record + record);
+    put("run-2.journal", overfull);
+
+    auto window = openWindow();
+    MonitorWindow* m = window->monitor();
+    QSignalSpy status(m, &MonitorWindow::lastingMessage);
+    QList<Qt::TextFormat> formats;
+    const QStringList asked = answering(QMessageBox::No, [&] { m->offerRecovery(); }, &formats);
+    EXPECT_EQ(asked, QStringList{"Recover the unsaved run of <b>08-12-2026</b>,<i>04:05:09</i> with 2 samples?"});
+    EXPECT_EQ(formats, QList<Qt::TextFormat>{Qt::PlainText});
+
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_EQ(status[0][0].toString(),
+              "A recovery journal no run could have written was set aside: " + journals.filePath("run-2.journal.set-aside"));
+    EXPECT_EQ(QDir(journals.path()).entryList(QDir::Files), QStringList{"run-2.journal.set-aside"});
+    EXPECT_FALSE(m->offerRecovery());
+    EXPECT_EQ(status.size(), 1);
 }
 
 TEST_F(JournalRecoveryTest, JournalHeldByAnotherWindowIsNotOffered)

@@ -1,6 +1,8 @@
 #include "io/journal_recovery.h"
 #include "io/journal_writer.h"
 
+#include "core/run/run_control.h"
+
 #include "io/file_faults.h"
 #include "io/file_io.h"
 #include "support/private_tmpfs.h"
@@ -307,6 +309,48 @@ TEST_F(JournalWriterTest, ClaimingCleansUpAndLeavesWhatIsNotOurs)
     EXPECT_EQ(again[0].path(), newer);
 
     EXPECT_TRUE(claimLeftJournals((m_dir / "missing").string()).empty());
+}
+
+// A journal is anyone's file: one that no run could have written (more records than a run's
+// 40,000 samples, or larger than any input read) is set aside under a new name, never offered
+// and never deleted. One at the limit is offered, asked about from its header and line count,
+// and read in full only when its content is asked for.
+TEST_F(JournalWriterTest, ClaimingSetsAsideJournalsNoRunCouldHaveWritten)
+{
+    std::string full = formatJournalHeader(kHeader);
+    const std::string record = formatJournalRecord(sampleNo(1));
+    for (int i = 0; i < RunControl::kMaxGroupNumber; ++i)
+        full += record;
+    const std::string atLimit = put("run-20261201-000000-1.journal", full);
+    const std::string overLimit = put("run-20261202-000000-1.journal", full + record);
+    const std::string huge = put("run-20261203-000000-1.journal", journalBytes(samplesUpTo(3)));
+    fs::resize_file(huge, kMaxReadBytes + 1);  // sparse: the header and records, then zeros
+    const std::string rich = put("run-20261204-000000-1.journal",
+                                 formatJournalHeader({"<img src=x><b>08-12-2026</b>", 0.1}) + record + "S\tdamaged\n");
+
+    std::vector<std::string> setAside;
+    std::vector<LeftJournal> left = claimLeftJournals(folder(), &setAside);
+    EXPECT_EQ(setAside, (std::vector<std::string>{overLimit + ".set-aside", huge + ".set-aside"}));
+    EXPECT_EQ(entriesOf(folder()),
+              (std::set<std::string>{"run-20261201-000000-1.journal", "run-20261202-000000-1.journal.set-aside",
+                                     "run-20261203-000000-1.journal.set-aside", "run-20261204-000000-1.journal"}));
+    EXPECT_EQ(fs::file_size(overLimit + ".set-aside"), full.size() + record.size());
+
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].path(), atLimit);
+    EXPECT_EQ(left[0].header().header, kHeader);
+    EXPECT_EQ(left[0].recordLines(), RunControl::kMaxGroupNumber);
+    EXPECT_EQ(left[0].content().samples.size(), static_cast<std::size_t>(RunControl::kMaxGroupNumber));
+    EXPECT_EQ(left[1].path(), rich);
+    EXPECT_EQ(left[1].header().header.startTime, "<img src=x><b>08-12-2026</b>");
+    EXPECT_EQ(left[1].recordLines(), 2);  // counted, not read: one of them does not read
+    EXPECT_EQ(left[1].content().samples.size(), 1u);
+
+    // Set aside once: the next look finds nothing more to set aside.
+    left.clear();
+    setAside.clear();
+    EXPECT_EQ(claimLeftJournals(folder(), &setAside).size(), 2u);
+    EXPECT_TRUE(setAside.empty());
 }
 
 TEST_F(JournalWriterTest, AdoptedJournalLosesItsTornTailAndGoesOn)

@@ -232,7 +232,7 @@ std::string formatJournalRecord(const Sample& sample)
     return sealed(std::move(body));
 }
 
-JournalReadResult readJournal(std::string_view bytes)
+JournalReadResult readJournalHeader(std::string_view bytes)
 {
     JournalReadResult r;
     const std::string prefix = headerPrefix();
@@ -266,6 +266,15 @@ JournalReadResult readJournal(std::string_view bytes)
     }
     r.status = JournalReadResult::Status::Ok;
     r.validBytes = firstLf + 1;
+    return r;
+}
+
+JournalReadResult readJournal(std::string_view bytes)
+{
+    JournalReadResult r = readJournalHeader(bytes);
+    if (!r.ok())
+        return r;
+    const std::size_t firstLf = r.validBytes - 1;
 
     std::vector<Sample> samples;
     long badSinceLastGood = 0;

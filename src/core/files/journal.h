@@ -78,6 +78,11 @@ struct JournalReadResult {
 // reported in the result.
 JournalReadResult readJournal(std::string_view bytes);
 
+// Reads only the header line at the start of bytes (the rest, if any, is not looked at): the
+// status, header, headerDamaged and validBytes (the header line's length) as readJournal gives
+// them, with no samples. For asking about a journal before reading it in full.
+JournalReadResult readJournalHeader(std::string_view bytes);
+
 // CRC-32 (IEEE 802.3, the one of zip and PNG) of bytes.
 std::uint32_t journalChecksum(std::string_view bytes);
 
