@@ -175,6 +175,10 @@ void MainWindow::buildMenus()
     connect(addCommand(view, "colorSetting", "Color Setting", {}), &QAction::triggered, m, &MonitorWindow::colorSetting);
     connect(addCommand(view, "threshold", "Threshold Line(&L)...", "Set the threshold line and the level of the time above it"),
             &QAction::triggered, m, &MonitorWindow::thresholdSetting);
+    QAction* liveTrend = addCommand(view, "liveTrend", "Live Trend", "Show the live level of the last ten minutes before a run");
+    liveTrend->setCheckable(true);
+    liveTrend->setChecked(m->settings().liveTrend);
+    connect(liveTrend, &QAction::toggled, m, &MonitorWindow::setLiveTrendShown);
 
     QMenu* help = menuBar()->addMenu("Help(&H)");
     QAction* contents = addCommand(help, "contents", "Contents(&C)", "Help");

@@ -9,6 +9,7 @@
 #include "gui/graph/color_settings_store.h"
 #include "gui/graph/graph_panel.h"
 #include "gui/graph/graph_widget.h"
+#include "gui/graph/live_trend_feed.h"
 #include "gui/logger/data_logger_window.h"
 #include "gui/logger/download_progress_dialog.h"
 #include "gui/meter/meter_panel.h"
@@ -72,6 +73,9 @@ MonitorWindow::MonitorWindow(Options options, QWidget* parent)
         if (index >= 0 && index != m_settings.rateIndex)
             remember([index](RememberedSettings& s) { s.rateIndex = index; }, true);
     });
+    m_trend = new LiveTrendFeed(*m_driver, m_graphPanel->graph(), [this] {
+        return m_settings.liveTrend && !running() && session().realTimeTable().empty();
+    }, this);
     m_files.setFolderMemory({[this](const QString& dialog) {
                                  const auto it = m_settings.lastFolders.find(dialog.toStdString());
                                  return it == m_settings.lastFolders.end() ? QString() : QString::fromStdString(it->second);
@@ -310,6 +314,7 @@ void MonitorWindow::discardRealTimeData()
     m_model->reset();
     m_stats->setCount(-1);
     m_acoustics->showTable(session().realTimeTable());
+    m_trend->refresh();
     // The emptied table is another generation: the graph drops its cursors with it.
     m_cursors->clear();
     m_graphPanel->graph()->redraw(session().realTimeTable());
@@ -344,6 +349,7 @@ void MonitorWindow::onRunStarted()
     graph->setXMax(20);
     graph->resetZoom();
     graph->setRunning(true);
+    m_trend->refresh();
     emit statusMessage(QString("Recording every %1 s").arg(m_stats->rateCombo()->currentText()));
     emit runningChanged(true);
 }
@@ -588,6 +594,12 @@ void MonitorWindow::thresholdSetting()
     applyThreshold();
 }
 
+void MonitorWindow::setLiveTrendShown(bool shown)
+{
+    remember([shown](RememberedSettings& s) { s.liveTrend = shown; });
+    m_trend->refresh();
+}
+
 void MonitorWindow::showGraph()
 {
     if (!m_listShown)
@@ -671,6 +683,7 @@ void MonitorWindow::restoreRealTimeData(const SampleTable& samples)
 {
     m_driver->session().restoreRealTimeData(samples);
     m_realTimeUnsaved = !samples.empty();
+    m_trend->refresh();
     const SampleTable& table = session().realTimeTable();
     m_model->reset();
     m_list->scrollToBottom();

@@ -25,6 +25,7 @@ class AcousticsPanel;
 class CursorReadouts;
 class DataLoggerWindow;
 class GraphPanel;
+class LiveTrendFeed;
 class MeterDriver;
 class MeterPanel;
 class MeterSimulator;
@@ -96,6 +97,7 @@ public:
     bool listShown() const { return m_listShown; }
     DataLoggerWindow* loggerWindow() const { return m_loggerWindow; }
     AcousticsPanel* acoustics() const { return m_acoustics; }
+    LiveTrendFeed* liveTrend() const { return m_trend; }
     const RememberedSettings& settings() const { return m_settings; }
     // Changes the remembered settings and writes them to "Settings.ini" (with `later`, at the
     // next write or when the main window closes: the write waits for the disk, which a run
@@ -138,6 +140,8 @@ public slots:
     void colorSetting();
     // "Threshold": the threshold line of both graphs and the time above it, remembered.
     void thresholdSetting();
+    // "Live Trend": the live level of the last ten minutes on the graph before a run, remembered.
+    void setLiveTrendShown(bool shown);
     // "Graph" / "Data List".
     void showGraph();
     void showList();
@@ -191,6 +195,7 @@ private:
     SampleTableModel* m_model = nullptr;
     QStackedWidget* m_stack = nullptr;
     QPushButton* m_undoZoom = nullptr;
+    LiveTrendFeed* m_trend = nullptr;
     DataLoggerWindow* m_loggerWindow = nullptr;
     class DownloadProgressDialog* m_progress = nullptr;
     bool m_listShown = false;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "gui/monitor_window.h"
+#include "link/port_lister.h"
+
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
@@ -10,6 +13,25 @@
 #include <functional>
 
 namespace slm::test {
+
+// No real ports: detection finds nothing, so only the simulated meter is ever opened.
+class NoPorts : public PortLister {
+public:
+    std::vector<SerialPortInfo> listPorts() override { return {}; }
+};
+
+// A window that opens no real port and follows no hot-plug, whose simulated meter shows
+// `level` at 20 frames a second; settings in `settingsFolder` (empty: the process's own).
+inline MonitorWindow::Options quietOptions(double level = 50.0, const QString& settingsFolder = QString())
+{
+    MonitorWindow::Options o;
+    o.portLister = std::make_unique<NoPorts>();
+    o.watchDevices = false;
+    o.settingsFolder = settingsFolder;
+    o.simulator.profile = LevelProfile::constant(level);
+    o.simulator.framesPerSecond = 20;
+    return o;
+}
 
 // Answers the next modal message box with `button` once it shows, and keeps its text in
 // *text, its caption in *title and its default button in *defaultButton. Call right before

@@ -1,6 +1,8 @@
 #include "gui/main_window.h"
 #include "gui/monitor_window.h"
 
+#include "gui/gui_test_support.h"
+
 #include "gui/user_guide_viewer.h"
 
 #include <QAction>
@@ -12,17 +14,9 @@
 namespace slm {
 namespace {
 
-class NoPorts : public PortLister {
-public:
-    std::vector<SerialPortInfo> listPorts() override { return {}; }
-};
-
 std::unique_ptr<MainWindow> helpWindow()
 {
-    MonitorWindow::Options o;
-    o.portLister = std::make_unique<NoPorts>();
-    o.watchDevices = false;
-    return std::make_unique<MainWindow>(std::move(o));
+    return std::make_unique<MainWindow>(test::quietOptions());
 }
 
 // The build puts the guide beside the test programs, as the package puts it in /usr/share/doc.

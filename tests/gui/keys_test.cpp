@@ -1,6 +1,8 @@
 #include "gui/main_window.h"
 #include "gui/monitor_window.h"
 
+#include "gui/gui_test_support.h"
+
 #include "gui/graph/graph_panel.h"
 #include "gui/graph/graph_widget.h"
 
@@ -15,19 +17,11 @@
 namespace slm {
 namespace {
 
-class NoPorts : public PortLister {
-public:
-    std::vector<SerialPortInfo> listPorts() override { return {}; }
-};
-
 class KeysTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MonitorWindow::Options o;
-        o.portLister = std::make_unique<NoPorts>();
-        o.watchDevices = false;
-        window = std::make_unique<MainWindow>(std::move(o));
+        window = std::make_unique<MainWindow>(test::quietOptions());
         window->resize(1000, 700);
         window->show();
         QApplication::setActiveWindow(window.get());

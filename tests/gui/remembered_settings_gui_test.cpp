@@ -23,22 +23,12 @@
 namespace slm {
 namespace {
 
-class NoPorts : public PortLister {
-public:
-    std::vector<SerialPortInfo> listPorts() override { return {}; }
-};
-
 // Two sessions of the program one after the other, sharing one configuration folder.
 class RememberedSettingsGuiTest : public ::testing::Test {
 protected:
     MonitorWindow::Options options()
     {
-        MonitorWindow::Options o;
-        o.portLister = std::make_unique<NoPorts>();
-        o.watchDevices = false;
-        o.settingsFolder = config.path();
-        o.simulator.profile = LevelProfile::constant(50.0);
-        o.simulator.framesPerSecond = 20;
+        MonitorWindow::Options o = test::quietOptions(50.0, config.path());
         o.fileDialogs.saveFileName = [this](QWidget*, const QString& suggested, const QString&, const QString&) {
             suggestions << suggested;
             return QDir(data.path()).filePath("run.txt");

@@ -1,5 +1,7 @@
 #include "gui/graph/graph_widget.h"
 
+#include "core/graph/live_trend.h"
+
 #include "gui/program_name.h"
 
 #include <QAction>
@@ -11,6 +13,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace slm {
@@ -124,6 +127,55 @@ void GraphWidget::setColors(const GraphColors& colors)
     invalidate();
 }
 
+QColor GraphWidget::trendColor() const
+{
+    // Light amber on a dark plot, dark amber on a light one: never the curve's own look.
+    const RgbColor b = m_colors.backColor;
+    const bool darkPlot = 299 * b.red + 587 * b.green + 114 * b.blue < 128000;
+    return darkPlot ? QColor(255, 214, 90) : QColor(150, 90, 0);
+}
+
+void GraphWidget::setTrend(std::vector<CanvasPoint> line, const QString& caption)
+{
+    if (line.empty() && m_trend.empty())
+        return;
+    m_trend = std::move(line);
+    m_trendCaption = caption;
+    invalidate();
+}
+
+void GraphWidget::paintTrend(QPainter& painter)
+{
+    if (m_trend.empty())
+        return;
+    const QRect plot(GraphView::kLeftMargin, GraphView::kTopMargin, m_view.plotWidth(), m_view.plotHeight());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setClipRect(plot.adjusted(1, 1, 0, 0));
+    QPolygon polygon;
+    polygon.reserve(static_cast<int>(m_trend.size()));
+    for (const CanvasPoint& p : m_trend)
+        polygon << QPoint(p.x, p.y);
+    painter.setPen(QPen(trendColor(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(polygon);
+    const QFontMetrics metrics(font());
+    painter.drawText(plot.left() + 6, plot.top() + 4 + metrics.ascent(), m_trendCaption);
+    painter.setClipping(false);
+    // The trend's own time axis in place of the (empty) table's.
+    // The level labels left of the plot stay; the first label starts at the plot's left edge.
+    const int labelsTop = m_view.plotHeight() + 15;
+    painter.fillRect(QRect(GraphView::kLeftMargin - 1, labelsTop, width(), height() - labelsTop), kFrameColor);
+    painter.fillRect(QRect(0, labelsTop + 3, GraphView::kLeftMargin, height() - labelsTop - 3), kFrameColor);
+    painter.setPen(Qt::black);
+    for (int k = 0; k <= 5; ++k) {
+        const QString label = QString::fromStdString(trendAxisLabel(k));
+        const int w = metrics.horizontalAdvance(label);
+        const int x = std::clamp(m_view.timeTickX(k) - w / 2, GraphView::kLeftMargin, std::max(0, width() - w));
+        painter.drawText(x, labelsTop + 1 + metrics.ascent(), label);
+    }
+    painter.restore();
+}
+
 void GraphWidget::setThreshold(std::optional<double> level)
 {
     m_painter.setThreshold(level);
@@ -197,6 +249,11 @@ void GraphWidget::paintEvent(QPaintEvent*)
         if (m_view.canvasWidth() < width() || m_view.canvasHeight() < height())
             m_image.fill(kFrameColor);
         paintGraph(m_image);
+        if (!m_trend.empty()) {
+            QPainter trendPainter(&m_image);
+            trendPainter.setFont(font());
+            paintTrend(trendPainter);
+        }
         m_imageValid = true;
     }
     QPainter painter(this);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -51,6 +52,13 @@ public:
     // Written by run control: Run sets running and xMax 20 before resetZoom(); Stop clears it.
     void setRunning(bool running);
     void setXMax(double xMax);
+
+    // A live trend drawn over the plot in its own style, with the trend's time axis and
+    // `caption` (core/graph/live_trend.h gives the line); an empty line removes it. Repaints.
+    void setTrend(std::vector<CanvasPoint> line, const QString& caption);
+    const std::vector<CanvasPoint>& trend() const { return m_trend; }
+    // The trend's colour on the current plot background.
+    QColor trendColor() const;
 
     void setColors(const GraphColors& colors);
     GraphColors colors() const { return m_colors; }
@@ -113,6 +121,7 @@ private:
     void checkTimeFormat();
     void reportTimeFormat();
     void invalidate();
+    void paintTrend(QPainter& painter);
     void takeTable(const SampleTable& table);
 
     GraphView m_view;
@@ -124,7 +133,9 @@ private:
     QImage m_image;
     bool m_imageValid = false;
     std::uint64_t m_warnedGeneration = 0;
-    int m_wheelRemainder = 0;  // eighths of a degree not yet a whole notch (fine-grained wheels)  // generation of the table the message was shown for
+    int m_wheelRemainder = 0;
+    std::vector<CanvasPoint> m_trend;
+    QString m_trendCaption;  // eighths of a degree not yet a whole notch (fine-grained wheels)  // generation of the table the message was shown for
 };
 
 }  // namespace slm
