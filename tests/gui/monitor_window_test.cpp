@@ -374,6 +374,25 @@ TEST_F(MonitorWindowTest, StatusBarTellsTheLinkAndKeepsWhatMatters)
     EXPECT_TRUE(window->messageText().startsWith("Reconnected to the meter on "));
 }
 
+// Bytes that are not frames keep the link alive but record nothing, and the status bar says
+// why the table does not grow.
+TEST_F(MonitorWindowTest, AMeterSendingNoReadingsIsNamedInTheStatusBar)
+{
+    monitor->statistics()->rateCombo()->setCurrentIndex(0);
+    monitor->run();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor->session().realTimeTable().empty(); }, 5000));
+    sim().setNoiseOnly(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->messageText().contains("sends no readings"); }, 5000));
+    EXPECT_EQ(window->messageText(), QString("The meter on %1 sends no readings").arg(monitor->driver().portPath()));
+    const std::size_t kept = monitor->session().realTimeTable().size();
+    QTest::qWait(500);
+    EXPECT_EQ(monitor->session().realTimeTable().size(), kept);
+    EXPECT_TRUE(monitor->running());
+    sim().setNoiseOnly(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return monitor->session().realTimeTable().size() > kept; }, 5000));
+    monitor->stop();
+}
+
 TEST(PortDialogTest, RefusesNumbersOutsideTheRange)
 {
     PortDialog dialog;
