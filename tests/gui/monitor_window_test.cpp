@@ -22,6 +22,7 @@
 #include <QStatusTipEvent>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -200,6 +201,28 @@ TEST_F(MonitorWindowTest, CloseWithAnUnsavedRunAsksToSaveIt)
     savePath.clear();
     test::answerMessageBox(QMessageBox::Save);
     EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(monitor->session().realTimeTable().size(), kept);
+    EXPECT_EQ(journalFiles().size(), 1);
+
+    // A save that fails is reported and keeps everything too.
+    savePath = journals.filePath("no/such/folder/run.txt");
+    QStringList boxes;
+    QTimer answers;
+    answers.setInterval(20);
+    QObject::connect(&answers, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->property("answered").toBool())
+            return;
+        box->setProperty("answered", true);
+        boxes << box->windowTitle() + ": " + box->text();
+        box->button(boxes.size() == 1 ? QMessageBox::Save : QMessageBox::Ok)->click();
+    });
+    answers.start();
+    EXPECT_FALSE(window->close());
+    answers.stop();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes[1].startsWith("ERROR: ") && boxes[1].contains(savePath)) << boxes[1].toStdString();
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(monitor->session().realTimeTable().size(), kept);
     EXPECT_EQ(journalFiles().size(), 1);
