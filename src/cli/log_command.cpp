@@ -271,7 +271,7 @@ const CommandHelp& logHelp()
         .summary = "log the meter into a store without limit, as a service, optionally publishing to MQTT",
         .description =
             "Samples the meter like a run, without a sample limit and without keeping a table in memory, "
-            "into the SQLite store FILE.sqlite (created when missing), until SIGINT, SIGTERM or SIGHUP. "
+            "into the SQLite store FILE.sqlite (created when missing), until SIGINT, SIGTERM, SIGHUP or SIGQUIT. "
             "Every second what was sampled is committed to disk with a full sync, so a crash or a power "
             "cut loses at most the last second. Each closed clock interval is stored too. A missing port "
             "or a meter that falls silent is said on standard error and the same port is opened again "
@@ -313,7 +313,7 @@ const CommandHelp& logHelp()
 }
 
 // slmeter log (--port PATH | --demo) --store FILE.sqlite [options]: samples the meter into the
-// store until SIGINT, SIGTERM or SIGHUP, publishing to an MQTT broker when asked.
+// store until SIGINT, SIGTERM, SIGHUP or SIGQUIT, publishing to an MQTT broker when asked.
 int runLog(const std::vector<std::string>& words)
 {
     const LogOptionsResult parsed = parseLogOptions(words, hostName());

@@ -2,6 +2,7 @@
 
 #include "cli/arguments.h"
 #include "cli/exit_codes.h"
+#include "cli/standard_output.h"
 #include "cli/input_file.h"
 #include "cli/stats_report.h"
 #include "core/common/iso_time.h"
@@ -144,9 +145,8 @@ int runQuery(const std::vector<std::string>& words)
     if (stats) {
         const ShownGroup group = selectGroup(table, 0);
         const std::string text = statsReport(path + " (" + station + ")", group, *statsOptions);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-        return kExitOk;
+        // A reader that went away ends the command as an interrupt would.
+        return writeStandardOutput(text) ? kExitOk : kExitInterrupted;
     }
     const FileWriteResult written = txt ? writeFileAtomically(*args->value("--txt"), formatDataFile(table.samples()))
                                         : writeFileAtomically(*args->value("--csv"), formatCsvFile(table.samples()));

@@ -2,6 +2,7 @@
 
 #include "cli/arguments.h"
 #include "cli/exit_codes.h"
+#include "cli/standard_output.h"
 #include "cli/input_file.h"
 #include "cli/stats_report.h"
 
@@ -54,9 +55,8 @@ int runStats(const std::vector<std::string>& words)
     if (!group)
         return kExitFile;
     const std::string text = statsReport(in, *group, *options);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-    return kExitOk;
+    // A reader that went away ends the command as an interrupt would.
+    return writeStandardOutput(text) ? kExitOk : kExitInterrupted;
 }
 
 }  // namespace slm::cli

@@ -382,6 +382,10 @@ TEST(CliEndToEnd, CommandsOutliveTheReadersOfTheirOutput)
             args.push_back("--json");
         EXPECT_EQ(runInShell("| head -1 >/dev/null", args, &err), 0) << "json " << json << ": " << err;
     }
+    // Standard output that cannot be written (a full disk): monitor ends with 0, a command whose
+    // output is its result ends as interrupted.
+    EXPECT_EQ(runInShell(">/dev/full", {"monitor", "--demo"}, &err), 0) << err;
+    EXPECT_EQ(runInShell(">/dev/full", {"stats", std::string(SLM_TEST_DATA_DIR) + "/data_file_good.txt"}, &err), 130) << err;
 }
 
 // The group list and the files a logger holding groups must give, computed from its contents.
