@@ -388,6 +388,45 @@ TEST(CliEndToEnd, CommandsOutliveTheReadersOfTheirOutput)
     EXPECT_EQ(runInShell(">/dev/full", {"stats", std::string(SLM_TEST_DATA_DIR) + "/data_file_good.txt"}, &err), 130) << err;
 }
 
+// Outputs that are not files: a device or a pipe is written to in place (so /dev/stdout and
+// /dev/null work), and stays what it was; a folder is refused, naming it.
+TEST(CliEndToEnd, OutputsThatAreNotFilesAreWrittenInPlaceOrRefused)
+{
+    const std::string input = std::string(SLM_TEST_DATA_DIR) + "/data_file_good.txt";
+    const std::string expected = readWholeFile(std::string(SLM_TEST_DATA_DIR) + "/data_file_good.xls");
+    TempDir dir;
+    {
+        Process convert(binary("slmeter"), {"convert", input, "--xls", "/dev/stdout"});
+        ASSERT_EQ(convert.wait(10s), 0) << convert.err();
+        EXPECT_EQ(convert.out(), expected);
+    }
+    {
+        const std::string fifo = dir.file("fifo");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::string readBack;
+        std::thread reader([&] { readBack = readWholeFile(fifo); });
+        Process convert(binary("slmeter"), {"convert", input, "--xls", fifo});
+        EXPECT_EQ(convert.wait(10s), 0) << convert.err();
+        reader.join();
+        EXPECT_EQ(readBack, expected);
+        struct stat st {};
+        ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
+    {
+        Process record(binary("slmeter"), {"record", "--demo", "--rate", "0.1", "--count", "2", "--out", dir.file("r.txt"), "--xls", "/dev/null"});
+        EXPECT_EQ(record.wait(20s), 0) << record.err();
+        struct stat st {};
+        ASSERT_EQ(::stat("/dev/null", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    {
+        Process convert(binary("slmeter"), {"convert", input, "--xls", dir.path()});
+        EXPECT_EQ(convert.wait(10s), 4);
+        EXPECT_NE(convert.err().find(dir.path()), std::string::npos) << convert.err();
+    }
+}
+
 // The group list and the files a logger holding groups must give, computed from its contents.
 struct ExpectedDownload {
     std::string listing;
