@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 
 #include <clocale>
@@ -93,7 +94,10 @@ int writeGraphImage(const std::string& in, const std::string& out, GraphImageFor
     const GraphColors colors;
     bool timesRead = true;
     const QByteArray bytes = encodeGraphImage(
-        format, size, size, [&](QPainter& p) { return painter.paint(p, view, shown->samples, colors); }, &timesRead);
+        format, size, size, [&](QPainter& p) {
+            p.setFont(graphFont());  // as the window's graph
+            return painter.paint(p, view, shown->samples, colors);
+        }, &timesRead);
     if (bytes.isEmpty())
         return fileProblem("report", out + ": the image could not be drawn.");
     if (!timesRead)

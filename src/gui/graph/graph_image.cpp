@@ -21,6 +21,12 @@ void paintScaled(QPainter& painter, QSize canvasSize, QSize size, const GraphPai
 
 }  // namespace
 
+QFont graphFont(QFont base)
+{
+    base.setPixelSize(11);
+    return base;
+}
+
 std::optional<GraphImageFormat> graphImageFormatOf(const QString& fileName)
 {
     if (fileName.endsWith(".png", Qt::CaseInsensitive))

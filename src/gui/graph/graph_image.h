@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFont>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -16,6 +17,10 @@ namespace slm {
 // QGuiApplication, for the command line).
 
 enum class GraphImageFormat { Png, Svg };
+
+// The font of the graph's labels: base at 11 pixels (the bottom margin is 20 pixels and the
+// time labels start 6 pixels into it).
+QFont graphFont(QFont base = QFont());
 
 // Draws the graph at the painter's origin in canvas pixels; returns false when a time text
 // could not be read (GraphWidget::paintGraph, GraphPainter::paint).

@@ -34,10 +34,7 @@ GraphWidget::GraphWidget(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // The bottom margin is 20 pixels and the time labels start 6 pixels into it.
-    QFont f = font();
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(graphFont(font()));
     m_view.resetZoom(width(), height());
 
     setFocusPolicy(Qt::ClickFocus);
