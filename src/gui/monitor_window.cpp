@@ -99,7 +99,6 @@ MonitorWindow::~MonitorWindow()
 void MonitorWindow::buildLayout()
 {
     setObjectName("monitorWindow");
-    setMinimumSize(800, 550);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kBackground);
     setPalette(pal);

@@ -58,7 +58,7 @@ TEST_F(RememberedSettingsGuiTest, ASecondSessionStartsAsTheFirstOneLeftOff)
         EXPECT_EQ(monitor->session().runControl().groupNumber(), 40000);
         EXPECT_TRUE(monitor->autoPort());
 
-        window.resize(900, 640);
+        window.resize(1010, 700);
         window.show();
         ASSERT_TRUE(monitor->startDemo());
         ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->session().linkAlive(); }, 5000));
@@ -105,7 +105,7 @@ TEST_F(RememberedSettingsGuiTest, ASecondSessionStartsAsTheFirstOneLeftOff)
     MainWindow window(options());
     MonitorWindow* monitor = window.monitor();
     ASSERT_TRUE(window.restoreRememberedGeometry());
-    EXPECT_EQ(window.size(), QSize(900, 640));
+    EXPECT_EQ(window.size(), QSize(1010, 700));
     EXPECT_EQ(monitor->statistics()->rateCombo()->currentText(), "0.1");
     EXPECT_EQ(monitor->session().runControl().groupNumber(), 3);
     window.action("open")->trigger();

@@ -322,6 +322,7 @@ void GraphWidget::wheelEvent(QWheelEvent* event)
 
 QSize GraphWidget::sizeHint() const { return QSize(640, 320); }
 
-QSize GraphWidget::minimumSizeHint() const { return QSize(200, 100); }
+// Room for the eleven level labels of the left axis without overlapping (11 px font).
+QSize GraphWidget::minimumSizeHint() const { return QSize(300, 180); }
 
 }  // namespace slm

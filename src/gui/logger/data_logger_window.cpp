@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -22,6 +23,8 @@
 namespace slm {
 
 namespace {
+
+constexpr int kListMinimumWidth = 180;
 
 const QColor kBackground(170, 175, 195);
 // Narrowest widths of the group list's columns; wider when the texts need it.
@@ -61,7 +64,10 @@ DataLoggerWindow::DataLoggerWindow(SampleTable& loggerTable, const FileCommands&
     m_list->setShowGrid(true);
     for (int c = 0; c < 5; ++c)
         m_list->setColumnWidth(c, kColumnWidths[c]);
-    m_list->setMinimumWidth(31 + 120 + 55 + 85 + 45 + 4);
+    // As wide as its columns (the size hint follows them) unless the window is narrower than
+    // that: then it scrolls sideways.
+    m_list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_list->setMinimumWidth(kListMinimumWidth);
     connect(m_list, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { showGroupAtRow(row); });
 
     m_stats = new StatisticsReadouts(this);
@@ -90,11 +96,16 @@ DataLoggerWindow::DataLoggerWindow(SampleTable& loggerTable, const FileCommands&
     inner->addWidget(m_cursors->cursorGroup());
     m_cursors->hide();
 
+    // The group takes what the list leaves: the list narrows only when the window must.
+    group->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    group->setMinimumWidth(group->minimumSizeHint().width());
     auto* root = new QHBoxLayout(this);
     root->setMenuBar(menu);
     root->addWidget(m_list);
     root->addWidget(group, 1);
-    resize(1100, 720);
+    // Room for the whole group list and the graph group, within the screen.
+    const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 1200, 720);
+    resize(std::min(1200, available.width()), std::min(720, available.height()));
 
     m_graphPanel->graph()->fitToCanvas(m_shown.samples);
 }
@@ -149,10 +160,7 @@ void DataLoggerWindow::buildGroupList()
     m_list->resizeColumnsToContents();
     for (int c = 0; c < 5; ++c)
         m_list->setColumnWidth(c, std::max(kColumnWidths[c], m_list->columnWidth(c) + 6));
-    int total = 4;
-    for (int c = 0; c < 5; ++c)
-        total += m_list->columnWidth(c);
-    m_list->setMinimumWidth(total);
+    m_list->updateGeometry();
     m_graphPanel->refreshScrollBars();
 }
 
