@@ -43,6 +43,7 @@ TEST_F(KeysTest, EachKeyTriggersItsCommand)
         {"printData", Qt::CTRL | Qt::SHIFT | Qt::Key_P},
         {"export", Qt::CTRL | Qt::Key_E},
         {"exportCsv", Qt::CTRL | Qt::SHIFT | Qt::Key_E},
+        {"exportCsv", Qt::CTRL | Qt::SHIFT | Qt::Key_E},
         {"exit", Qt::CTRL | Qt::Key_Q},
         {"contents", Qt::Key_F1},
         {"open", Qt::CTRL | Qt::Key_O},
