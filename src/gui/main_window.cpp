@@ -3,6 +3,7 @@
 #include "gui/about_dialog.h"
 #include "gui/gui_resources.h"
 #include "gui/lock_key_panes.h"
+#include "gui/logger/data_logger_window.h"
 #include "gui/program_name.h"
 #include "gui/user_guide_viewer.h"
 
@@ -269,6 +270,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The data-logger window goes first, so that its size and place are kept with the rest.
+    if (DataLoggerWindow* logger = m_monitor->loggerWindow(); logger && logger->isVisible())
+        logger->hide();
     const std::string geometry = saveGeometry().toBase64().toStdString();
     const std::string state = saveState().toBase64().toStdString();
     m_monitor->remember([&](RememberedSettings& s) {

@@ -24,6 +24,7 @@
 #include "sim/meter_simulator.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -85,6 +86,15 @@ MonitorWindow::MonitorWindow(Options options, QWidget* parent)
                              }});
     m_graphPanel->graph()->fitToCanvas(m_driver->session().realTimeTable());
     m_acoustics->showTable(m_driver->session().realTimeTable());
+}
+
+bool MonitorWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_loggerWindow && event->type() == QEvent::Hide) {
+        const std::string geometry = m_loggerWindow->saveGeometry().toBase64().toStdString();
+        remember([&](RememberedSettings& s) { s.loggerGeometry = geometry; }, true);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 MonitorWindow::~MonitorWindow()
@@ -439,6 +449,10 @@ void MonitorWindow::showLoggerWindow()
 {
     if (!m_loggerWindow) {
         m_loggerWindow = new DataLoggerWindow(m_driver->session().loggerTable(), m_files, this);
+        if (!m_settings.loggerGeometry.empty())
+            m_loggerWindow->restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(m_settings.loggerGeometry)));
+        // Its size and place, kept whenever it is hidden (closed), written with the next write.
+        m_loggerWindow->installEventFilter(this);
         m_loggerWindow->setColors(m_graphPanel->graph()->colors());
         m_loggerWindow->setThreshold(m_settings.threshold.active());
         // The logger window prints its shown group (its graph's table) with that group's statistics.

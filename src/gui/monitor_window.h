@@ -157,6 +157,9 @@ signals:
     // The link changed: linkText() tells what is connected now.
     void linkChanged(const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildLayout();
     void connectDriver();

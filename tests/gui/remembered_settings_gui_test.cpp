@@ -3,6 +3,7 @@
 
 #include "core/settings/ini_document.h"
 #include "gui/gui_test_support.h"
+#include "gui/logger/data_logger_window.h"
 #include "gui/ports/port_dialog.h"
 #include "gui/remembered_settings_store.h"
 #include "gui/run/readouts.h"
@@ -81,6 +82,8 @@ TEST_F(RememberedSettingsGuiTest, ASecondSessionStartsAsTheFirstOneLeftOff)
         EXPECT_FALSE(suggestions[0].contains('/')) << suggestions[0].toStdString();
         EXPECT_EQ(QFileInfo(suggestions[1]).absolutePath(), QDir(data.path()).absolutePath());
         EXPECT_EQ(suggestions[2], "");
+        ASSERT_NE(monitor->loggerWindow(), nullptr);  // opening the file showed it
+        monitor->loggerWindow()->resize(1000, 600);
         test::answerMessageBox(QMessageBox::Ok);  // closing with data asks first
 
         // Manual port: a device that does not exist is reported, and still remembered as typed.
@@ -111,6 +114,8 @@ TEST_F(RememberedSettingsGuiTest, ASecondSessionStartsAsTheFirstOneLeftOff)
     window.action("open")->trigger();
     ASSERT_FALSE(suggestions.isEmpty());
     EXPECT_EQ(suggestions[0], QDir(data.path()).absolutePath());
+    ASSERT_NE(monitor->loggerWindow(), nullptr);
+    EXPECT_EQ(monitor->loggerWindow()->size(), QSize(1000, 600));
 
     // The manual port is tried at start, and the dialog shows it again.
     test::answerMessageBox(QMessageBox::Ok);

@@ -67,7 +67,8 @@ RememberedSettings readRememberedSettings(const IniDocument& ini)
     if (const auto port = ini.value(kPortSection, kManualPortKey))
         s.manualPort = *port;
 
-    for (auto [key, field] : {std::pair{kGeometryKey, &s.windowGeometry}, std::pair{kStateKey, &s.windowState}})
+    for (auto [key, field] : {std::pair{kGeometryKey, &s.windowGeometry}, std::pair{kStateKey, &s.windowState},
+                              std::pair{kLoggerGeometryKey, &s.loggerGeometry}})
         if (const auto text = ini.value(kWindowSection, key); text && isBase64(*text))
             *field = *text;
 
@@ -93,6 +94,8 @@ void writeRememberedSettings(IniDocument& ini, const RememberedSettings& setting
         ini.setValue(kWindowSection, kGeometryKey, settings.windowGeometry);
     if (isBase64(settings.windowState))
         ini.setValue(kWindowSection, kStateKey, settings.windowState);
+    if (isBase64(settings.loggerGeometry))
+        ini.setValue(kWindowSection, kLoggerGeometryKey, settings.loggerGeometry);
     for (const auto& [name, folder] : settings.lastFolders)
         if (storable(name) && name.find_first_of("=[]") == std::string::npos && !name.empty() && storable(folder))
             ini.setValue(kFoldersSection, name, folder);

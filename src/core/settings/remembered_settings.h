@@ -27,6 +27,7 @@ inline constexpr const char* kManualPortKey = "Manual";
 inline constexpr const char* kWindowSection = "Window";
 inline constexpr const char* kGeometryKey = "Geometry";
 inline constexpr const char* kStateKey = "State";
+inline constexpr const char* kLoggerGeometryKey = "DataLoggerGeometry";
 inline constexpr const char* kFoldersSection = "Folders";
 
 // Threshold levels a user can choose, dB.
@@ -56,6 +57,7 @@ struct RememberedSettings {
     // base64; opaque here, empty when none was kept.
     std::string windowGeometry;
     std::string windowState;
+    std::string loggerGeometry;  // the data-logger window's, the same way
     // The last folder of each file dialog, by the dialog's name.
     std::map<std::string, std::string> lastFolders;
 

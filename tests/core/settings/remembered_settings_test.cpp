@@ -91,6 +91,7 @@ TEST(RememberedSettings, EverySettingReadsBackAsWritten)
     s.liveTrend = false;
     s.windowGeometry = "AdnQywADAAAAAAAAAAAAAA==";
     s.windowState = "AAAA/wAAAAD9";
+    s.loggerGeometry = "AdnQywADAAAAAAAB";
     s.lastFolders = {{"DataFile", "/home/u/runs"}, {"Open", "/media/u/USB STICK/a=b [1]"}};
     IniDocument ini = IniDocument::parse("[6471_BKCOLOR]\nRVALUE=1\n");
     writeRememberedSettings(ini, s);
