@@ -1,5 +1,6 @@
 // The real slmeter binary converting to CSV and drawing the graph into image files.
 #include "e2e/process.h"
+#include "support/comma_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -48,12 +49,11 @@ TEST_F(FormatsEndToEnd, ConvertWritesCsvThatReadsBackToTheSameFiles)
                                                   "2026-07-01T12:00:00+02:00,88.50,dBA,0.5\r\n"
                                                   "2026-07-01T12:00:01+02:00,9.50,dBC,0.5\r\n");
     // From the CSV, both outputs at once, in a locale with a decimal comma: the same bytes.
-    const std::string locales = dir.file("locales");
-    std::filesystem::create_directories(locales);
-    const bool german = std::system(("localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1").c_str()) == 0;
+    const auto locales = test::commaLocaleFolder();
+    const bool german = locales.has_value();
     if (german) {
-        setenv("LOCPATH", locales.c_str(), 1);
-        setenv("LC_ALL", "de_DE.UTF-8", 1);
+        setenv("LOCPATH", locales->c_str(), 1);
+        setenv("LC_ALL", test::kCommaLocale, 1);
     }
     Process p(binary("slmeter"), {"convert", dir.file("out.csv"), "--xls", dir.file("b.xls"), "--csv", dir.file("b.csv")});
     const std::optional<int> code = p.wait(30s);

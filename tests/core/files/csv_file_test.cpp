@@ -1,6 +1,7 @@
 #include "core/files/csv_file.h"
 
 #include "core/files/sample_file.h"
+#include "support/comma_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -183,26 +184,10 @@ TEST_F(CsvFileTest, FormatIsToldByTheFirstLine)
               SampleTable(std::vector<Sample>{{62.4, "08-12-2026,14:05:09", "dBA", 0, 0.5}}));
 }
 
-// A locale whose decimal separator is a comma, built into a private folder so that the test
-// does not depend on the machine's installed locales.
-bool useGermanLocale()
-{
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "slm-csv-locale";
-    std::filesystem::create_directories(dir);
-    const std::string target = (dir / "de_DE.UTF-8").string();
-    if (!std::filesystem::exists(target)) {
-        const std::string cmd = "localedef -i de_DE -f UTF-8 '" + target + "' >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) != 0 && !std::filesystem::exists(target))
-            return false;
-    }
-    setenv("LOCPATH", dir.c_str(), 1);
-    return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-}
-
 TEST_F(CsvFileTest, ADecimalCommaLocaleChangesNothing)
 {
     const std::string written = formatCsvFile(mixedSamples());
-    if (!useGermanLocale())
+    if (!test::useCommaLocale())
         GTEST_SKIP() << "no de_DE locale could be made (localedef and the de_DE source are needed)";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);
@@ -210,8 +195,7 @@ TEST_F(CsvFileTest, ADecimalCommaLocaleChangesNothing)
 
     EXPECT_EQ(formatCsvFile(mixedSamples()), written);
     const DataFileReadResult r = readSampleFile(written);
-    std::setlocale(LC_ALL, "C");
-    unsetenv("LOCPATH");
+    test::useCLocale();
     ASSERT_TRUE(r.ok()) << r.error;
     ASSERT_EQ(r.samples.size(), 5u);
     EXPECT_DOUBLE_EQ(r.samples[0].value, 62.4);

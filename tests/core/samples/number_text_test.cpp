@@ -1,4 +1,5 @@
 #include "core/samples/number_text.h"
+#include "support/comma_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -61,19 +62,15 @@ TEST(ParseNumber, AcceptsOnlyAWholeFiniteNumber)
 // A GUI process runs with the user's locale; files must not follow its decimal comma.
 TEST(NumberText, IgnoresTheProcessLocale)
 {
-    const char* commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8"};
-    const char* used = nullptr;
-    for (const char* name : commaLocales)
-        if (std::setlocale(LC_NUMERIC, name)) {
-            used = name;
-            break;
-        }
-    if (!used)
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    if (!test::useCommaLocale())
+        GTEST_SKIP() << "no locale with a decimal comma could be made (localedef and its sources are needed)";
+    char probe[8];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    ASSERT_STREQ(probe, "1,5") << "the locale does not use a decimal comma";
     EXPECT_EQ(formatFixed(9.5, 2, 5), " 9.50");
     EXPECT_EQ(parseLeadingNumber("0.5;"), 0.5);
     EXPECT_EQ(parseNumber(" 62.40"), 62.40);
-    std::setlocale(LC_NUMERIC, "C");
+    test::useCLocale();
 }
 
 }  // namespace
