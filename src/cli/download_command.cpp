@@ -54,9 +54,9 @@ QString checkOutputFolder(const QString& dir, bool overwrite)
             return QString("%1 is not a folder").arg(dir);
         if (::access(QFile::encodeName(dir).constData(), W_OK | X_OK) != 0)
             return QString("cannot write to the folder %1: %2").arg(dir, QString::fromLocal8Bit(std::strerror(errno)));
-        if (!overwrite && !groupFilesIn(dir).isEmpty())
+        if (const QStringList earlier = groupFilesIn(dir); !overwrite && !earlier.isEmpty())
             return QString("the folder %1 already holds group files (%2); give --overwrite to replace them")
-                .arg(dir, groupFilesIn(dir).join(", "));
+                .arg(dir, earlier.join(", "));
         return {};
     }
     // The nearest folder that exists must let the missing ones be made.

@@ -491,8 +491,14 @@ bool MonitorWindow::saveRealTimeData()
 
 void MonitorWindow::saveAs()
 {
+    if (saveRealTimeData())
+        endJournalUnlessRunning();
+}
+
+void MonitorWindow::endJournalUnlessRunning()
+{
     // Saved while recording, the file lacks what comes next: the journal goes on.
-    if (saveRealTimeData() && !running())
+    if (!running())
         endJournal();
 }
 
@@ -532,8 +538,7 @@ void MonitorWindow::exportCsv()
     // Save as does.
     if (m_files.exportCsv(this, session().realTimeTable().samples())) {
         m_realTimeUnsaved = false;  // until the next sample
-        if (!running())
-            endJournal();
+        endJournalUnlessRunning();
     }
 }
 

@@ -174,6 +174,8 @@ private:
     // Saves the real-time table as a text data file (asks for the name); true when written.
     // Any save in a format that Open reads back marks the table saved the same way.
     bool saveRealTimeData();
+    // After the real-time data were saved: the recovery journal ends unless a run still records.
+    void endJournalUnlessRunning();
     void showLoggerWindow();
     void applyColors(const GraphColors& colors);
     void applyThreshold();

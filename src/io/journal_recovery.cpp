@@ -58,18 +58,25 @@ int openAndLock(const std::string& path)
     return fd;
 }
 
+// pread, tried again when a signal interrupts it.
+ssize_t preadAt(int fd, char* buffer, std::size_t size, off_t offset)
+{
+    ssize_t n;
+    do
+        n = ::pread(fd, buffer, size, offset);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
 // Up to maxBytes from the file's start (all of it when smaller). nullopt on a read error.
 std::optional<std::string> readStart(int fd, std::size_t maxBytes)
 {
     std::string bytes(maxBytes, '\0');
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = preadAt(fd, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
+        if (n < 0)
             return std::nullopt;
-        }
         if (n == 0)
             break;
         filled += static_cast<std::size_t>(n);
@@ -86,12 +93,9 @@ std::optional<long> countLines(int fd, std::size_t offset, long limit)
     long lines = 0;
     auto at = static_cast<off_t>(offset);
     while (lines <= limit) {
-        const ssize_t n = ::pread(fd, block.data(), block.size(), at);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = preadAt(fd, block.data(), block.size(), at);
+        if (n < 0)
             return std::nullopt;
-        }
         if (n == 0)
             break;
         lines += static_cast<long>(std::count(block.begin(), block.begin() + n, '\n'));

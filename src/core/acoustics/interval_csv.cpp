@@ -1,5 +1,6 @@
 #include "core/acoustics/interval_csv.h"
 
+#include "core/common/csv_field.h"
 #include "core/common/json_text.h"
 
 #include <cmath>
@@ -14,19 +15,6 @@ std::string numberField(const std::optional<double>& v)
 }
 
 }  // namespace
-
-std::string csvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
 
 std::string formatIntervalCsv(std::span<const IntervalLevel> rows)
 {

@@ -8,16 +8,11 @@
 namespace slm {
 
 inline constexpr const char* kIntervalCsvHeader = "start,count,leq,max,min,l10,l90";
-inline constexpr const char* kIntervalCsvExtension = "csv";
 
 // Interval rows as CSV (RFC 4180): the header line kIntervalCsvHeader, then one line per row;
 // lines end in CR LF; a field holding a comma or a double quote is quoted (the start text
 // always is). Numbers are the shortest text that reads back exactly; an undefined figure is
 // an empty field.
 std::string formatIntervalCsv(std::span<const IntervalLevel> rows);
-
-// One CSV field: the text as it is, or in double quotes (inner quotes doubled) when it holds a
-// comma, a double quote, CR or LF.
-std::string csvField(const std::string& text);
 
 }  // namespace slm

@@ -1,5 +1,7 @@
 #include "core/common/iso_time.h"
 
+#include "core/common/text_scan.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,30 +33,6 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 {
     const std::int64_t q = a / b;
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-// Reads exactly `count` decimal digits at pos.
-std::optional<int> digits(std::string_view text, std::size_t& pos, int count)
-{
-    if (pos + static_cast<std::size_t>(count) > text.size())
-        return std::nullopt;
-    int value = 0;
-    for (int i = 0; i < count; ++i) {
-        const char c = text[pos + static_cast<std::size_t>(i)];
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    pos += static_cast<std::size_t>(count);
-    return value;
-}
-
-bool expect(std::string_view text, std::size_t& pos, char c)
-{
-    if (pos >= text.size() || text[pos] != c)
-        return false;
-    ++pos;
-    return true;
 }
 
 }  // namespace
@@ -114,40 +92,36 @@ std::optional<EpochMs> parseIsoTime(std::string_view text)
 std::optional<IsoTime> parseIsoTimeParts(std::string_view text)
 {
     std::size_t pos = 0;
-    const auto year = digits(text, pos, 4);
-    if (!year || !expect(text, pos, '-'))
+    const auto year = scanDigits(text, pos, 4, 4);
+    if (!year || !scanChar(text, pos, '-'))
         return std::nullopt;
-    const auto month = digits(text, pos, 2);
-    if (!month || !expect(text, pos, '-'))
+    const auto month = scanDigits(text, pos, 2, 2);
+    if (!month || !scanChar(text, pos, '-'))
         return std::nullopt;
-    const auto day = digits(text, pos, 2);
-    if (!day || !(expect(text, pos, 'T') || expect(text, pos, ' ')))
+    const auto day = scanDigits(text, pos, 2, 2);
+    if (!day || !(scanChar(text, pos, 'T') || scanChar(text, pos, ' ')))
         return std::nullopt;
-    const auto hour = digits(text, pos, 2);
-    if (!hour || !expect(text, pos, ':'))
+    const auto hour = scanDigits(text, pos, 2, 2);
+    if (!hour || !scanChar(text, pos, ':'))
         return std::nullopt;
-    const auto minute = digits(text, pos, 2);
+    const auto minute = scanDigits(text, pos, 2, 2);
     if (!minute)
         return std::nullopt;
     int second = 0;
     int milli = 0;
     bool hasMillis = false;
-    if (expect(text, pos, ':')) {
-        const auto s = digits(text, pos, 2);
+    if (scanChar(text, pos, ':')) {
+        const auto s = scanDigits(text, pos, 2, 2);
         if (!s)
             return std::nullopt;
         second = *s;
-        if (expect(text, pos, '.')) {
-            int count = 0;
-            int scale = 100;
-            while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && count < 3) {
-                milli += (text[pos] - '0') * scale;
-                scale /= 10;
-                ++pos;
-                ++count;
-            }
-            if (count == 0)
+        if (scanChar(text, pos, '.')) {
+            const std::size_t start = pos;
+            const auto fraction = scanDigits(text, pos, 1, 3);
+            if (!fraction)
                 return std::nullopt;
+            static constexpr int kScale[] = {100, 10, 1};  // ".5" is 500 ms, ".05" 50 ms
+            milli = *fraction * kScale[pos - start - 1];
             hasMillis = true;
         }
     }
@@ -156,18 +130,18 @@ std::optional<IsoTime> parseIsoTimeParts(std::string_view text)
         return std::nullopt;
 
     std::optional<std::int32_t> offset;
-    if (expect(text, pos, 'Z')) {
+    if (scanChar(text, pos, 'Z')) {
         offset = 0;
     } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
         const int sign = text[pos] == '-' ? -1 : 1;
         ++pos;
-        const auto oh = digits(text, pos, 2);
+        const auto oh = scanDigits(text, pos, 2, 2);
         if (!oh)
             return std::nullopt;
         int om = 0;
         if (pos < text.size()) {
-            expect(text, pos, ':');  // "+hh:mm" and "+hhmm" alike
-            const auto m = digits(text, pos, 2);
+            scanChar(text, pos, ':');  // "+hh:mm" and "+hhmm" alike
+            const auto m = scanDigits(text, pos, 2, 2);
             if (!m)
                 return std::nullopt;
             om = *m;

@@ -1,5 +1,7 @@
 #include "core/common/local_time.h"
 
+#include "core/common/text_scan.h"
+
 #include <cstdio>
 #include <ctime>
 
@@ -53,42 +55,20 @@ int daysInMonth(int year, int month)
     return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-namespace {
-
-// Reads minDigits..maxDigits decimal digits at text[pos] into *value and moves pos past them.
-bool readDigits(std::string_view text, std::size_t& pos, int minDigits, int maxDigits, int* value)
-{
-    int n = 0;
-    int v = 0;
-    while (n < maxDigits && pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-        v = v * 10 + (text[pos] - '0');
-        ++pos;
-        ++n;
-    }
-    *value = v;
-    return n >= minDigits;
-}
-
-bool readChar(std::string_view text, std::size_t& pos, char c)
-{
-    if (pos >= text.size() || text[pos] != c)
-        return false;
-    ++pos;
-    return true;
-}
-
-}  // namespace
-
 std::optional<LocalTime> parseTimeFields(std::string_view text)
 {
     LocalTime lt;
     std::size_t pos = 0;
-    const bool shaped = readDigits(text, pos, 1, 2, &lt.day) && readChar(text, pos, '-')
-                     && readDigits(text, pos, 1, 2, &lt.month) && readChar(text, pos, '-')
-                     && readDigits(text, pos, 4, 4, &lt.year) && readChar(text, pos, ',')
-                     && readDigits(text, pos, 1, 2, &lt.hour) && readChar(text, pos, ':')
-                     && readDigits(text, pos, 2, 2, &lt.minute) && readChar(text, pos, ':')
-                     && readDigits(text, pos, 2, 2, &lt.second) && pos == text.size();
+    const auto number = [&](int minDigits, int maxDigits, int* value) {
+        const auto v = scanDigits(text, pos, minDigits, maxDigits);
+        if (v)
+            *value = *v;
+        return v.has_value();
+    };
+    const bool shaped = number(1, 2, &lt.day) && scanChar(text, pos, '-') && number(1, 2, &lt.month)
+                     && scanChar(text, pos, '-') && number(4, 4, &lt.year) && scanChar(text, pos, ',')
+                     && number(1, 2, &lt.hour) && scanChar(text, pos, ':') && number(2, 2, &lt.minute)
+                     && scanChar(text, pos, ':') && number(2, 2, &lt.second) && pos == text.size();
     if (!shaped || lt.year < 1900 || lt.month < 1 || lt.month > 12 || lt.day < 1
         || lt.day > daysInMonth(lt.year, lt.month) || lt.hour > 23 || lt.minute > 59 || lt.second > 59)
         return std::nullopt;

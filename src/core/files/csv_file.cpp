@@ -1,5 +1,6 @@
 #include "core/files/csv_file.h"
 
+#include "core/common/csv_field.h"
 #include "core/common/iso_time.h"
 #include "core/common/local_time.h"
 #include "core/samples/number_text.h"
@@ -15,21 +16,6 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-void appendField(std::string& out, std::string_view field)
-{
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += field;
-        return;
-    }
-    out += '"';
-    for (const char c : field) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
-}
 
 // The wall time of a sample without one is its time text's fields as written, with the
 // zone's offset at that time: even a time text that the zone skips (the hour that daylight
@@ -137,14 +123,6 @@ std::string joined(const std::vector<std::string>& fields)
     return out;
 }
 
-DataFileReadResult wrongFormat()
-{
-    DataFileReadResult r;
-    r.status = DataFileReadResult::Status::WrongFormat;
-    r.error = kDataFormatWrongMessage;
-    return r;
-}
-
 // The sample of one row's fields, or the reason it is not one.
 std::optional<Sample> rowSample(const std::vector<std::string>& f, std::string& reason)
 {
@@ -186,11 +164,11 @@ std::string formatCsvFile(std::span<const Sample> samples)
     out += kCsvHeader;
     out += kLineEnd;
     for (const Sample& s : samples) {
-        appendField(out, csvTime(s));
+        out += csvField(csvTime(s));
         out += ',';
         out += formatFixed(s.value, 2);
         out += ',';
-        appendField(out, s.unit);
+        out += csvField(s.unit);
         out += ',';
         out += formatFixed(s.sampleRate, 1);
         out += kLineEnd;
@@ -211,7 +189,7 @@ DataFileReadResult parseCsvFile(std::string_view bytes)
 {
     const std::size_t lf = bytes.find('\n');
     if (!isCsvHeader(bytes.substr(0, lf)))
-        return wrongFormat();
+        return wrongFormatResult();
     if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark)
         bytes.remove_prefix(kByteOrderMark.size());
 

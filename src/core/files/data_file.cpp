@@ -52,6 +52,14 @@ std::optional<double> parseLevelField(std::string_view text, std::string* reason
     return level;
 }
 
+DataFileReadResult wrongFormatResult()
+{
+    DataFileReadResult r;
+    r.status = DataFileReadResult::Status::WrongFormat;
+    r.error = kDataFormatWrongMessage;
+    return r;
+}
+
 DataFileReadResult badLineResult(int lineNumber, std::string reason)
 {
     DataFileReadResult r;
@@ -142,12 +150,8 @@ DataFileReadResult parseDataFile(std::string_view bytes)
     };
 
     std::string_view header;
-    if (!nextLine(header) || header.substr(0, kDataFileSignature.size()) != kDataFileSignature) {
-        DataFileReadResult r;
-        r.status = DataFileReadResult::Status::WrongFormat;
-        r.error = kDataFormatWrongMessage;
-        return r;
-    }
+    if (!nextLine(header) || header.substr(0, kDataFileSignature.size()) != kDataFileSignature)
+        return wrongFormatResult();
     const double rate = headerRate(dropFinalCr(header));
 
     std::vector<Sample> samples;

@@ -63,6 +63,9 @@ inline constexpr double kHighestLevelDb = 200.0;
 // field ("\"x\" is not a valid level." or "\"x\" is not a level from 0 to 200 dB.").
 std::optional<double> parseLevelField(std::string_view text, std::string* reason);
 
+// A WrongFormat result with kDataFormatWrongMessage.
+DataFileReadResult wrongFormatResult();
+
 // A BadLine result: errorLine lineNumber, error "Line N: " + reason.
 DataFileReadResult badLineResult(int lineNumber, std::string reason);
 

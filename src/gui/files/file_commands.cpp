@@ -147,7 +147,7 @@ bool FileCommands::exportIntervalLevels(QWidget* parent, std::span<const Interva
 {
     if (rows.empty())
         return false;
-    return write(parent, kIntervalCsvFilter, kIntervalCsvExtension, formatIntervalCsv(rows));
+    return write(parent, kCsvFilter, kCsvExtension, formatIntervalCsv(rows));
 }
 
 bool FileCommands::saveDataFile(QWidget* parent, std::span<const Sample> samples) const

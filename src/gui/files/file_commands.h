@@ -50,7 +50,6 @@ public:
 
     static constexpr const char* kDataFileFilter = "Data File(*.txt)";
     static constexpr const char* kSpreadsheetFilter = "Data File(*.xls)";
-    static constexpr const char* kIntervalCsvFilter = "CSV File(*.csv)";
     static constexpr const char* kCsvFilter = "CSV File(*.csv)";
     // Open and Import Data read either format.
     static constexpr const char* kOpenFilter = "Data File(*.txt);;CSV File(*.csv)";

@@ -1,5 +1,6 @@
 #include "core/acoustics/acoustics_line.h"
 #include "core/acoustics/interval_csv.h"
+#include "core/common/csv_field.h"
 
 #include <gtest/gtest.h>
 

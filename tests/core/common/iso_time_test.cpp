@@ -46,6 +46,7 @@ TEST(IsoTime, ReadsTimesWithAnOffset)
         {"2026-12-08T07:35:09.123-05:30", kDecember},
         {"2026-12-08T14:05:09.123+0100", kDecember},
         {"2026-12-08T14:05:09.1+01", kDecember - 23},
+        {"2026-12-08T14:05:09.12+01", kDecember - 3},
         {"2026-12-08 14:05+01:00", kDecember - 9123},
         {"2024-02-29T23:59:59.999Z", kLeapDay},
     };
